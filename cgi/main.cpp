@@ -1,0 +1,2 @@
+// Placeholder: the CGI program's entry.
+int main() { return 0; }

@@ -1,0 +1,96 @@
+// DirectoryCursor: the one record cursor over the SQLite table `porvik`. Every command reads and
+// changes listings only through it, addressing fields by position.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "directory/Listing.h"
+
+namespace porvik {
+
+class DirectoryCursor;
+
+/// Told about the cursor's moves. The editor window uses it for its Validate event (save the
+/// boxes before the current listing is left) and its Reposition event (show the new listing).
+/// The cursor calls no observer while an observer callback is running, so a callback may itself
+/// save through the cursor (Edit/SetField/Update) without recursion.
+class CursorObserver {
+public:
+    virtual ~CursorObserver() = default;
+    /// Before any move, Refresh, AddNew, Delete or SetBookmark.
+    virtual void BeforeMove(DirectoryCursor&) {}
+    /// After the current listing changed (or there is none any more).
+    virtual void AfterMove(DirectoryCursor&) {}
+};
+
+/// The cursor. Order is the table's row order (rowid); listings added through the cursor go last.
+/// All refusals and database failures throw PorvikError (Kind::Data); a refused operation writes
+/// nothing.
+class DirectoryCursor {
+public:
+    /// Row id of a listing: a bookmark stays valid while the listing exists.
+    using Bookmark = std::int64_t;
+    enum class EditMode { None, Adding, Editing };
+
+    /// `$XDG_DATA_HOME/porvik/porvik.db`, or `~/.local/share/porvik/porvik.db` when unset.
+    static std::filesystem::path DefaultDatabasePath();
+
+    /// Opens the database shared (SQLite locking, busy timeout). A missing file and its folder
+    /// are created with the empty table. A file that is not an SQLite database or has no usable
+    /// `porvik` table is refused with an error naming it, and is never changed.
+    /// The first listing becomes current (none on an empty table).
+    explicit DirectoryCursor(std::filesystem::path database);
+    ~DirectoryCursor();
+    DirectoryCursor(const DirectoryCursor&) = delete;
+    DirectoryCursor& operator=(const DirectoryCursor&) = delete;
+
+    const std::filesystem::path& DatabasePath() const;
+
+    /// Field i of the current listing, or of the listing being added or changed.
+    /// Throws when there is no current listing.
+    const FieldValue& Fields(int pos) const;
+    /// The whole current listing (same rules as Fields).
+    const Listing& Current() const;
+    /// Writes field i of the listing being added or changed; throws outside AddNew/Edit.
+    void SetField(int pos, FieldValue value);
+
+    void MoveFirst();     ///< throws on an empty table
+    void MoveLast();      ///< throws on an empty table
+    void MoveNext();      ///< past the last listing: no current listing, not an error
+    void MovePrevious();  ///< before the first listing: no current listing, not an error
+    void Move(std::int64_t n);  ///< n >= 0 forward from the current listing; beyond the end: none
+
+    std::int64_t RecordCount() const;       ///< exact at all times; a new listing counts once written
+    std::int64_t AbsolutePosition() const;  ///< 0-based; -1 with no current listing or while adding
+    bool HasCurrent() const;                ///< there is a current listing (not adding)
+    bool IsLast() const;                    ///< the current listing is the last one
+    EditMode GetEditMode() const;
+
+    void AddNew();  ///< starts a new listing with no value in any field
+    void Edit();    ///< starts changing the current listing; throws with none
+    /// Writes the listing being added or changed, in one transaction. After a new listing is
+    /// written, the listing current before AddNew is current again; the new one stands last.
+    void Update();
+    void CancelUpdate();  ///< drops the listing being added or the pending changes
+    /// Removes the current listing; there is no current listing until the next move.
+    void Delete();
+
+    Bookmark LastModified() const;  ///< throws when nothing was added or changed yet
+    Bookmark GetBookmark() const;   ///< throws with no current listing
+    void SetBookmark(Bookmark mark);
+
+    /// Closes and reopens the table: the row list is read anew, the first listing becomes current.
+    void Refresh();
+
+    /// At most one observer (the editor window); nullptr removes it.
+    void SetObserver(CursorObserver* observer);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace porvik

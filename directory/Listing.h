@@ -1,0 +1,65 @@
+// Listing: one row of the directory table, its 21 fields by position, and the two value tests
+// (IsPresent, LeadingNumber) that every reader of a field uses.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace porvik {
+
+/// Positions of the listing's fields; the names are the table's column names.
+enum Field : int {
+    FILENO = 0,
+    NATLORGCOD,
+    NAME,
+    CONTACT,
+    ADDRESS1,
+    ADDRESS2,
+    CITY,
+    STATE,
+    ZIP,
+    DP,
+    CARID,
+    DAYNO,
+    FAXNO,
+    NIGHTNO,
+    EMAIL,
+    WEBSITE,
+    GRAPHICS,
+    GRAP_LINK,
+    Description,
+    Keywords,
+    URL,
+};
+inline constexpr int kFieldCount = 21;
+
+/// A field holds UTF-8 text or no value at all (the database's NULL).
+using FieldValue = std::optional<std::string>;
+
+/// One listing: 21 fields addressed by position 0 to 20.
+struct Listing {
+    std::array<FieldValue, kFieldCount> fields;
+
+    FieldValue& operator[](int pos) { return fields.at(static_cast<size_t>(pos)); }
+    const FieldValue& operator[](int pos) const { return fields.at(static_cast<size_t>(pos)); }
+    bool operator==(const Listing&) const = default;
+};
+
+/// Column name of a field ("FILENO", "GRAP_LINK", "Description", ...).
+const char* FieldName(int pos);
+/// Most characters the editor accepts for the field; 0 means no limit (fields 18 to 20).
+int FieldLimit(int pos);
+/// Caption the editor shows beside the field ("FILENO:", "Category", ...); empty for 7 and 8.
+const char* FieldLabel(int pos);
+
+/// True when the value is text of at least one character; no value and "" are not present.
+bool IsPresent(const FieldValue& value);
+
+/// Value of the number the text begins with, 0 when it begins with none: leading blanks, tabs
+/// and line feeds skipped, blanks inside the digits ignored, optional sign, one decimal point,
+/// an exponent, and &H / &O for hexadecimal and octal.
+double LeadingNumber(std::string_view text);
+
+}  // namespace porvik

@@ -1,0 +1,2 @@
+// Placeholder: the editor window.
+#pragma once

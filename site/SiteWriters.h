@@ -1,0 +1,27 @@
+// The publishing commands of the editor window: the listing page ("Write Page" button), the menu
+// page (File > Write Page) and the search index (File > Write Index). All write into `folder`,
+// the program's working folder.
+#pragma once
+
+#include <filesystem>
+
+#include "directory/DirectoryCursor.h"
+#include "directory/Operator.h"
+
+namespace porvik {
+
+/// Writes sites/FILENO.htm (button template) for the current listing and appends its line to
+/// newsites.htm. An empty FILENO shows "No File Number" and writes nothing. Does not move.
+void WriteListingPage(DirectoryCursor& cursor, Operator& op,
+                      const std::filesystem::path& folder = ".");
+
+/// Writes sites/FILENO.htm (menu template) for the current listing and appends its entry to
+/// newsites.htm. Does not move.
+void WriteMenuPage(DirectoryCursor& cursor, Operator& op, const std::filesystem::path& folder = ".");
+
+/// Rewrites porvik.txt, one line per listing, showing "Working on " and the pass number in the
+/// caption, then "SearchPorvik". Leaves the cursor on the last listing.
+void WriteSearchIndex(DirectoryCursor& cursor, Operator& op,
+                      const std::filesystem::path& folder = ".");
+
+}  // namespace porvik
