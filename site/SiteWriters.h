@@ -11,8 +11,9 @@
 namespace porvik {
 
 /// Writes sites/FILENO.htm (button template) for the current listing and appends its line to
-/// newsites.htm. An empty FILENO shows "No File Number" and writes nothing. Does not move.
-void WriteListingPage(DirectoryCursor& cursor, Operator& op,
+/// newsites.htm. An empty FILENO shows "No File Number", writes nothing and returns false.
+/// Failures to write throw PorvikError naming the file. Does not move.
+bool WriteListingPage(DirectoryCursor& cursor, Operator& op,
                       const std::filesystem::path& folder = ".");
 
 /// Writes sites/FILENO.htm (menu template) for the current listing and appends its entry to
