@@ -1,2 +1,133 @@
-// Placeholder: the editor window.
+// frmPorvik: the directory editor window: the current listing in 21 bound boxes, the navigation
+// bar, three buttons and the menu bar from which every command of the program starts.
 #pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QString>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "directory/DataControl.h"
+#include "directory/DirectoryCursor.h"
+#include "directory/Listing.h"
+#include "directory/QtOperator.h"
+#include "tools/RecordTools.h"
+
+namespace porvik {
+
+/// The editor window. It owns the program's one DirectoryCursor, opened when the window is
+/// made; every command works on it. Values typed into the boxes are saved into the listing on
+/// Update and before the current listing changes by any move (the Validate event); a box the
+/// operator did not change leaves its field exactly as it was.
+class frmPorvik : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    /// Opens the cursor on `database`. A failure to open is shown as the data error message
+    /// when the window is first shown, and the window then works with no cursor (Refresh tries
+    /// to open it again).
+    explicit frmPorvik(std::filesystem::path database, QWidget* parent = nullptr);
+    ~frmPorvik() override;
+
+    /// The cursor, or nullptr when the database could not be opened.
+    DirectoryCursor* cursor() const { return cursor_.get(); }
+    /// The text of the navigation bar's caption ("Record: " and the 1-based position).
+    QString recordCaption() const { return Data1->caption(); }
+    /// Text of box i as it is shown.
+    QString fieldText(int pos) const;
+    /// Puts text into box i as the operator would type it (marks it changed).
+    void setFieldText(int pos, const QString& text);
+
+  signals:
+    void aboutRequested();    ///< "A&bout Porvik": the shell shows frmAbout without waiting
+    void browserRequested();  ///< "&Browser": the shell shows frmBrowser without waiting
+
+  public slots:
+    void Command1_Click();
+    void Menu_File_Write_Index_Click();
+    void Menu_File_Write_Page_Click();
+    void Menu_File_Export_Email_Click();
+    void Menu_File_Exit_Click();
+    void Menu_Edit_Delete_Click();
+    void Menu_Add_Click();
+    void Menu_Search_Find_Click();
+    void Menu_Search_Find_Next_Click();
+    void Menu_Search_Email_Click();
+    void Menu_GoTo_Click();
+    void Menu_Browser_Click();
+    void Menu_Wizards_Copy_Click();
+    void Menu_Wizard_Area_Codes_Click();
+    void Menu_Wizard_Assign_Click();
+    void Menu_About_Click();
+    void cmdUpdate_Click();
+    void cmdRefresh_Click();
+    void Data1_MoveFirst();
+    void Data1_MovePrevious();
+    void Data1_MoveNext();
+    void Data1_MoveLast();
+
+    /// Shows "Data error event hit err:" and the engine's message; the program goes on.
+    void Data1_Error(const QString& message);
+    /// Shows the current listing in the boxes, resets the mouse pointer and rewrites the
+    /// caption; an error while doing so keeps the old caption.
+    void Data1_Reposition();
+    /// Saves the boxes the operator changed into the listing being left; an unchanged new
+    /// listing is dropped. Throws the engine's refusal, which stops the move.
+    void Data1_Validate();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    class Observer;
+
+    void BuildControls();
+    void BuildMenus();
+    /// Runs one command: one at a time, engine errors shown once, the boxes brought up to date
+    /// afterwards when the cursor moved.
+    template <class Command>
+    bool Run(Command&& command);
+    /// The cursor, or the data error "No database is open".
+    DirectoryCursor& Cursor();
+    void OpenCursor();
+    void FlushReposition();
+    void LoadBoxes();
+    /// Positions of the boxes whose text differs from what was loaded into them.
+    std::vector<int> ChangedBoxes() const;
+    /// The value to store for box i.
+    FieldValue BoxValue(int pos) const;
+    void MarkSaved(const std::vector<int>& positions);
+    /// Writes the changed boxes into the listing being added or changed.
+    void WriteBoxes(DirectoryCursor& cursor, const std::vector<int>& changed);
+    void ShowFailure(const QString& text);
+
+    std::filesystem::path database_;
+    std::unique_ptr<DirectoryCursor> cursor_;
+    std::unique_ptr<Observer> observer_;
+    QString openError_;
+    QtOperator op_;
+    RecordSearch search_;
+
+    std::array<QWidget*, kFieldCount> txtFields_{};
+    std::array<QLabel*, kFieldCount> lblLabels_{};  // none for STATE, ZIP and URL
+    std::array<QString, kFieldCount> loadedText_;
+    QLabel* lblURL_ = nullptr;
+    DataControl* Data1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+
+    bool busy_ = false;
+    bool repositionPending_ = false;
+    bool saveSuspended_ = false;
+    bool shownOnce_ = false;
+};
+
+}  // namespace porvik

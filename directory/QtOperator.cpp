@@ -1,0 +1,55 @@
+// QtOperator: the Operator of the editor window: input boxes, message boxes and the window title.
+#include "directory/QtOperator.h"
+
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <utility>
+
+namespace porvik {
+
+namespace {
+/// Shortest time between two forced redraws of the title during a walk.
+constexpr qint64 kTitleRedrawMs = 30;
+}  // namespace
+
+QtOperator::QtOperator(QWidget* window, std::function<void()> beforeDialog)
+    : window_(window), beforeDialog_(std::move(beforeDialog)) {}
+
+const QString& QtOperator::DialogTitle() {
+    static const QString title = QStringLiteral("Porvik");
+    return title;
+}
+
+std::string QtOperator::AskText(const std::string& prompt) {
+    if (beforeDialog_) beforeDialog_();
+    QInputDialog dialog(window_);
+    dialog.setWindowTitle(DialogTitle());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(QString::fromStdString(prompt));
+    dialog.setTextValue(QString());
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.textValue().toStdString();
+}
+
+void QtOperator::ShowMessage(const std::string& text) {
+    if (beforeDialog_) beforeDialog_();
+    QMessageBox box(QMessageBox::NoIcon, DialogTitle(), QString::fromStdString(text),
+                    QMessageBox::Ok, window_);
+    box.exec();
+}
+
+void QtOperator::SetCaption(const std::string& caption) {
+    if (!window_) return;
+    window_->setWindowTitle(QString::fromStdString(caption));
+    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kTitleRedrawMs) {
+        // Hand the new title to the window system; keyboard and mouse stay queued, so no other
+        // command can start while the walk runs.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceShown_.start();
+    }
+}
+
+}  // namespace porvik

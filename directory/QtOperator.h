@@ -1,0 +1,38 @@
+// QtOperator: the Operator of the editor window: input boxes, message boxes and the window title.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "directory/Operator.h"
+
+namespace porvik {
+
+/// Asks and tells through modal dialogs titled "Porvik" and shows captions in the window's
+/// title. `beforeDialog` runs before every dialog so that the window can bring its boxes up to
+/// date with the cursor while the operator looks at it.
+class QtOperator : public Operator {
+  public:
+    explicit QtOperator(QWidget* window, std::function<void()> beforeDialog = {});
+
+    /// Input box: the prompt, an empty edit line, OK and Cancel. Cancel gives "".
+    std::string AskText(const std::string& prompt) override;
+    /// Message box with the text, one OK button, no icon.
+    void ShowMessage(const std::string& text) override;
+    /// Sets the window title at every call; lets the title be drawn at most every ~30 ms so a
+    /// long walk stays fast, without letting the operator's input through meanwhile.
+    void SetCaption(const std::string& caption) override;
+
+    /// Title of every dialog.
+    static const QString& DialogTitle();
+
+  private:
+    QPointer<QWidget> window_;
+    std::function<void()> beforeDialog_;
+    QElapsedTimer sinceShown_;
+};
+
+}  // namespace porvik
