@@ -1,1 +1,107 @@
-// Placeholder: to be written.
+// ListingPage: the "Write Page" button's page and newsites.htm line.
+#include "site/ListingPage.h"
+
+#include "directory/PorvikError.h"
+#include "site/SiteWriters.h"
+#include "site/TextRules.h"
+
+namespace porvik {
+
+namespace {
+
+/// The file number as shown in a message; a NUL is made visible.
+std::string ShownFileNumber(std::string_view fileno) {
+    std::string shown;
+    for (char c : fileno) {
+        if (c == '\0') {
+            shown += "\\0";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::filesystem::path PageFilePath(const std::filesystem::path& folder, std::string_view fileno) {
+    const bool leaves =
+        fileno == "." || fileno == ".." ||
+        fileno.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+    if (leaves) {
+        const std::string shown = ShownFileNumber(fileno);
+        throw PorvikError(PorvikError::Kind::Usage,
+                          "The file number \"" + shown +
+                              "\" cannot name a page in the sites folder; nothing was written.",
+                          shown);
+    }
+    return InFolder(folder, std::filesystem::path("sites") / (std::string(fileno) + ".htm"));
+}
+
+void PublishPage(const std::filesystem::path& folder, std::string_view fileno,
+                 const std::function<void(OutputFile&)>& page,
+                 const std::function<void(OutputFile&)>& entry) {
+    {
+        OutputFile file(PageFilePath(folder, fileno), OutputFile::Mode::Replace);
+        page(file);
+        file.Commit();
+    }
+    OutputFile newsites(InFolder(folder, "newsites.htm"), OutputFile::Mode::Append);
+    entry(newsites);
+    newsites.Commit();
+}
+
+void PutListingPage(const Listing& listing, OutputFile& file) {
+    PageText out(file);
+    const bool hasUrl = IsPresent(listing[URL]);
+    // 1, head and title
+    out.Literal(
+        "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\"><html>  <head> <meta name = "
+        "\"GENERATOR\" content=\"SearchPorvik 1.0\"> <title>");
+    ListingTitle(listing, out);
+    out.Literal("</title> ");
+    // 2, description meta
+    out.Literal("<meta name = description content = \"");
+    ContactSummary(listing, out);
+    out.Literal("\">");
+    // 3, keywords meta and body start
+    out.Literal("<meta name = keywords content = \"");
+    if (IsPresent(listing[Keywords])) out.CleanedValue(TextOf(listing, Keywords));
+    out.Literal("\" > </head>  <body bgcolor=\"ffffff\">");
+    // 4, listing body
+    out.Literal("<b><a target=\"");
+    out.Literal(hasUrl ? "_top" : "_contents");
+    out.Literal("\" href=\"");
+    PageLink(listing, "../vmain/nosite.htm", out);
+    out.Literal("\">");
+    ListingTitle(listing, out);
+    out.Literal("</a></b><br><ul>");
+    PictureBlock(listing, kPagePicture, out);
+    ContactLines(listing, EmailRow::Written, out);
+    out.Literal("</ul><p>");
+    file.CrLf();
+}
+
+void PutListingNewSitesEntry(const Listing& listing, OutputFile& file) {
+    PageText out(file);
+    out.Literal("<a href=\"");
+    out.Value(TextOf(listing, FILENO));
+    out.Literal(".htm\">");
+    ListingTitle(listing, out);
+    out.Literal("<br>");
+    file.CrLf();
+}
+
+bool WriteListingPage(DirectoryCursor& cursor, Operator& op, const std::filesystem::path& folder) {
+    const Listing& listing = cursor.Current();
+    if (!IsPresent(listing[FILENO])) {
+        op.ShowMessage("No File Number");
+        return false;
+    }
+    PublishPage(
+        folder, TextOf(listing, FILENO), [&](OutputFile& f) { PutListingPage(listing, f); },
+        [&](OutputFile& f) { PutListingNewSitesEntry(listing, f); });
+    return true;
+}
+
+}  // namespace porvik

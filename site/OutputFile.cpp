@@ -1,1 +1,190 @@
-// Placeholder: to be written.
+// OutputFile: buffered Windows-1252 output, atomic replacement and appending.
+#include "site/OutputFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "directory/PorvikError.h"
+
+namespace porvik {
+
+namespace {
+
+constexpr std::size_t kFlushAt = 64 * 1024;
+
+bool IsMarkerLetter(char c) {
+    switch (c) {
+        case 'U':
+        case 'u':
+        case 'D':
+        case 'd':
+        case 'G':
+        case 'g':
+        case 'K':
+        case 'k':
+            return true;
+        default:
+            return false;
+    }
+}
+
+/// The colon at `pos` of `value` would make a section marker ("U:", "d:", ...) or the end mark
+/// "ENDFILE:" (any case) together with the text before it.
+bool IsMarkerColon(std::string_view value, std::size_t pos) {
+    if (pos == 0) return false;
+    if (IsMarkerLetter(value[pos - 1])) return true;
+    constexpr std::string_view kEnd = "ENDFILE";
+    if (pos < kEnd.size()) return false;
+    const std::string_view word = value.substr(pos - kEnd.size(), kEnd.size());
+    for (std::size_t i = 0; i < kEnd.size(); ++i) {
+        char c = word[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != kEnd[i]) return false;
+    }
+    return true;
+}
+
+std::string TempNameFor(const std::filesystem::path& target, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    return "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(attempt);
+}
+
+}  // namespace
+
+std::filesystem::path InFolder(const std::filesystem::path& folder,
+                               const std::filesystem::path& name) {
+    if (folder.empty() || folder == ".") return name;
+    return folder / name;
+}
+
+OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmappable)
+    : target_(std::move(target)), mode_(mode), unmappable_(unmappable) {
+    buffer_.reserve(mode_ == Mode::Replace ? kFlushAt + 4096 : 1024);
+    if (mode_ == Mode::Append) {
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) Fail("open", errno, " for appending");
+        return;
+    }
+    // A fresh name beside the target, created exclusively; the mode honours the umask as the
+    // target's own creation would.
+    const std::filesystem::path folder = target_.parent_path();
+    for (unsigned attempt = 0;; ++attempt) {
+        temp_ = folder / TempNameFor(target_, attempt);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) break;
+        const int error = errno;
+        temp_.clear();
+        if (error != EEXIST || attempt >= 100) Fail("create", error);
+    }
+}
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+void OutputFile::Discard() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    buffer_.clear();
+}
+
+void OutputFile::Fail(const char* verb, int error, const char* after) {
+    failed_ = true;
+    Discard();
+    const std::string name = target_.string();
+    throw PorvikError(
+        PorvikError::Kind::File,
+        std::string("Could not ") + verb + " " + name + after + ": " + std::strerror(error), name);
+}
+
+void OutputFile::WriteOut() {
+    const char* data = buffer_.data();
+    std::size_t left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("write", errno);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void OutputFile::MaybeFlush() {
+    if (mode_ == Mode::Replace && buffer_.size() >= kFlushAt) WriteOut();
+}
+
+void OutputFile::Literal(std::string_view text) {
+    buffer_.append(text);
+    MaybeFlush();
+}
+
+std::size_t OutputFile::UnescapedValue(std::string_view utf8) {
+    return Put(utf8, 0);
+}
+
+std::size_t OutputFile::CleanedValue(std::string_view utf8) {
+    return Put(utf8, kControlsToBlank);
+}
+
+std::size_t OutputFile::IndexValue(std::string_view utf8) {
+    return Put(utf8, kLineBreaksToBlank | kDefuseMarkers);
+}
+
+std::size_t OutputFile::CleanedIndexValue(std::string_view utf8) {
+    return Put(utf8, kControlsToBlank | kDefuseMarkers);
+}
+
+std::size_t OutputFile::Put(std::string_view utf8, unsigned rules) {
+    std::size_t replaced = 0;
+    std::size_t run = 0;  // start of the text not yet written
+    for (std::size_t pos = 0; pos < utf8.size(); ++pos) {
+        const char c = utf8[pos];
+        const char* instead;
+        if (static_cast<unsigned char>(c) < 0x20) {
+            const bool blank = (rules & kControlsToBlank) ||
+                               ((rules & kLineBreaksToBlank) && (c == '\r' || c == '\n'));
+            if (!blank) continue;
+            instead = " ";
+        } else if (c == ':' && (rules & kDefuseMarkers) && IsMarkerColon(utf8, pos)) {
+            instead = "&#58;";
+        } else {
+            continue;
+        }
+        replaced += AppendCp1252(buffer_, utf8.substr(run, pos - run), unmappable_);
+        buffer_.append(instead);
+        run = pos + 1;
+    }
+    replaced += AppendCp1252(buffer_, utf8.substr(run), unmappable_);
+    MaybeFlush();
+    return replaced;
+}
+
+void OutputFile::Commit() {
+    if (failed_) Fail("write", EIO);
+    if (fd_ < 0) return;  // already committed
+    WriteOut();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail("write", errno);
+    if (mode_ == Mode::Replace) {
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("replace", errno);
+        temp_.clear();
+    }
+}
+
+}  // namespace porvik

@@ -1,1 +1,49 @@
-// Placeholder: to be written.
+// SearchIndex: File > Write Index, which rewrites porvik.txt from a walk over the whole table.
+#include "site/SearchIndex.h"
+
+#include <charconv>
+
+#include "site/SiteWriters.h"
+#include "site/TableWalk.h"
+#include "site/TextRules.h"
+
+namespace porvik {
+
+void PutIndexLine(const Listing& listing, OutputFile& file) {
+    IndexText out(file);
+    out.Literal("T:");
+    ListingTitle(listing, out);
+    out.Literal("U:");
+    PageLink(listing, "../nosite.htm", out);
+    out.Literal("D:");
+    ContactLines(listing, EmailRow::Left, out);
+    out.Literal("G:");
+    PictureBlock(listing, kIndexPicture, out);
+    out.Literal("K:");
+    if (IsPresent(listing[Keywords])) out.CleanedValue(TextOf(listing, Keywords));
+    out.Literal("</ul><p><hr><p>");
+    file.CrLf();
+}
+
+void ProgressCaption(std::string& caption, long long pass) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, pass).ptr;
+    caption.assign("Working on ");
+    if (pass >= 0) caption += ' ';  // the sign place of a positive number
+    caption.append(digits, end);
+}
+
+void WriteSearchIndex(DirectoryCursor& cursor, Operator& op, const std::filesystem::path& folder) {
+    OutputFile file(InFolder(folder, "porvik.txt"), OutputFile::Mode::Replace);
+    const std::int64_t count = BeginWholeTableWalk(cursor);
+    std::string caption;
+    VisitEachListing(cursor, count, [&](std::int64_t pass) {
+        ProgressCaption(caption, pass);
+        op.SetCaption(caption);
+        PutIndexLine(cursor.Current(), file);
+    });
+    file.Commit();
+    op.SetCaption("SearchPorvik");
+}
+
+}  // namespace porvik

@@ -17,11 +17,15 @@ bool WriteListingPage(DirectoryCursor& cursor, Operator& op,
                       const std::filesystem::path& folder = ".");
 
 /// Writes sites/FILENO.htm (menu template) for the current listing and appends its entry to
-/// newsites.htm. Does not move.
-void WriteMenuPage(DirectoryCursor& cursor, Operator& op, const std::filesystem::path& folder = ".");
+/// newsites.htm; a missing FILENO gives the page sites/.htm. Failures throw PorvikError as for
+/// WriteListingPage. Does not move.
+void WriteMenuPage(DirectoryCursor& cursor, Operator& op,
+                   const std::filesystem::path& folder = ".");
 
 /// Rewrites porvik.txt, one line per listing, showing "Working on " and the pass number in the
-/// caption, then "SearchPorvik". Leaves the cursor on the last listing.
+/// caption, then "SearchPorvik". Leaves the cursor on the last listing. When porvik.txt cannot
+/// be written the previous file stays whole, the error is thrown and the caption keeps its
+/// last "Working on" text.
 void WriteSearchIndex(DirectoryCursor& cursor, Operator& op,
                       const std::filesystem::path& folder = ".");
 

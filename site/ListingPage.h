@@ -1,0 +1,43 @@
+// ListingPage: the page of the "Write Page" button and its newsites.htm line, and the steps
+// that both page writers share (naming the page file, writing it, then the newsites entry).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "directory/Listing.h"
+#include "site/OutputFile.h"
+
+namespace porvik {
+
+/// The text rules' output into a page: field values as stored, only the code page applies.
+class PageText {
+  public:
+    explicit PageText(OutputFile& file) : file_(file) {}
+    void Literal(std::string_view text) { file_.Literal(text); }
+    void Value(std::string_view text) { file_.UnescapedValue(text); }
+    void CleanedValue(std::string_view text) { file_.CleanedValue(text); }
+
+  private:
+    OutputFile& file_;
+};
+
+/// The page of a listing, "sites/" + FILENO + ".htm" inside `folder`. A file number that
+/// would name something other than a file in sites/ (it holds "/", "\" or NUL, or is "." or
+/// "..") is refused with PorvikError (Kind::Usage) naming it.
+std::filesystem::path PageFilePath(const std::filesystem::path& folder, std::string_view fileno);
+
+/// Writes the page file with `page` and puts it in place, then appends the line written by
+/// `entry` to newsites.htm. When the page cannot be written nothing is appended; when the append
+/// fails the page stays written. Failures throw PorvikError naming the file.
+void PublishPage(const std::filesystem::path& folder, std::string_view fileno,
+                 const std::function<void(OutputFile&)>& page,
+                 const std::function<void(OutputFile&)>& entry);
+
+/// The button's page of `listing`: one line of four pieces and CR LF.
+void PutListingPage(const Listing& listing, OutputFile& file);
+/// The button's newsites.htm line: a link to FILENO.htm with the title, "<br>", CR LF.
+void PutListingNewSitesEntry(const Listing& listing, OutputFile& file);
+
+}  // namespace porvik

@@ -1,0 +1,85 @@
+// OutputFile: the one way Porvik writes a file. Every byte goes through a writer that says what
+// it is (a fixed text of the format, a field value, a line end); whole files are replaced
+// atomically, and newsites.htm is only appended to.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "site/CodePage.h"
+
+namespace porvik {
+
+/// `name` inside `folder`; an empty folder or "." leaves the name as it is (shorter messages).
+std::filesystem::path InFolder(const std::filesystem::path& folder,
+                               const std::filesystem::path& name);
+
+/// A file being written in Windows-1252 through a buffer.
+///
+/// Replace: the text goes to a temporary file in the target's folder, and Commit() renames it
+/// over the target, so readers see either the previous file whole or the new one whole.
+/// Append: the text is held until Commit(), which appends it to the file (created if missing)
+/// in one write; the file is never emptied.
+///
+/// Every failure throws PorvikError (Kind::File) naming the target file and giving the system's
+/// reason. An OutputFile that is destroyed without Commit() (a failed run) leaves the target as
+/// it was and removes its temporary file.
+class OutputFile {
+  public:
+    enum class Mode { Replace, Append };
+
+    /// Creates the temporary file (Replace) or opens the target for appending (Append).
+    OutputFile(std::filesystem::path target, Mode mode,
+               Unmappable unmappable = Unmappable::CharacterReference);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    /// A fixed text of the format (ASCII), written byte for byte.
+    void Literal(std::string_view text);
+    /// A field value that goes into HTML unescaped: written as stored, only the code page
+    /// applies. Returns how many characters Windows-1252 could not represent.
+    std::size_t UnescapedValue(std::string_view utf8);
+    /// A field value in a plain text file (email.txt): written as stored, code page only.
+    std::size_t PlainValue(std::string_view utf8) { return UnescapedValue(utf8); }
+    /// A field value after CleanText: every character below the blank becomes one blank.
+    std::size_t CleanedValue(std::string_view utf8);
+    /// A field value in an index line: CR and LF become blanks (a listing stays one line), and
+    /// a colon after U, D, G or K, or ending the word ENDFILE (any case), becomes "&#58;", so
+    /// the value is never read as a section marker or as the end of the index.
+    std::size_t IndexValue(std::string_view utf8);
+    /// CleanedValue and the marker rule of IndexValue together (Description, Keywords).
+    std::size_t CleanedIndexValue(std::string_view utf8);
+    /// The line end of every file: CR LF.
+    void CrLf() { Literal("\r\n"); }
+
+    /// Writes what is left and puts the file in place (rename, or the append). Once a write has
+    /// failed the file is gone and Commit() fails again; a second Commit() does nothing.
+    void Commit();
+
+    const std::filesystem::path& Target() const { return target_; }
+
+  private:
+    enum Rules : unsigned {
+        kControlsToBlank = 1,
+        kLineBreaksToBlank = 2,
+        kDefuseMarkers = 4,
+    };
+    std::size_t Put(std::string_view utf8, unsigned rules);
+    void MaybeFlush();
+    void WriteOut();
+    [[noreturn]] void Fail(const char* verb, int error, const char* after = "");
+    void Discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;  ///< Replace only
+    Mode mode_;
+    Unmappable unmappable_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string buffer_;
+};
+
+}  // namespace porvik
