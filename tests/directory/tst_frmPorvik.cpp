@@ -1,0 +1,648 @@
+// Tests of the editor window frmPorvik: bound boxes and saving, the navigation bar, the menus
+// and the commands they start, each on its own temporary database.
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "directory/DataControl.h"
+#include "directory/DirectoryCursor.h"
+#include "directory/frmPorvik.h"
+#include "tests/support/TempFolder.h"
+
+using porvik::DirectoryCursor;
+using porvik::FieldValue;
+using porvik::frmPorvik;
+using porvik::Listing;
+using porvik::test::MakeListing;
+using porvik::test::ReadBytes;
+using porvik::test::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// One dialog seen while a command ran.
+struct SeenDialog {
+    QString title;
+    QString text;  // message text or input prompt
+    bool input = false;
+};
+
+/// Answers the modal dialogs of the window as they open, in order: the text for an input box
+/// (std::nullopt presses Cancel), and OK for every message box. Records what it saw.
+class DialogDriver : public QObject {
+  public:
+    explicit DialogDriver(std::vector<std::optional<QString>> answers = {})
+        : answers_(answers.begin(), answers.end()) {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, &DialogDriver::Poll);
+        timer_.start();
+    }
+    std::vector<SeenDialog> seen;
+
+  private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.push_back({box->windowTitle(), box->text(), false});
+            QCOMPARE(box->buttons().size(), 1);
+            box->button(QMessageBox::Ok)->click();
+        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            seen.push_back({input->windowTitle(), input->labelText(), true});
+            QCOMPARE(input->textValue(), QString());
+            std::optional<QString> answer;
+            if (!answers_.empty()) {
+                answer = answers_.front();
+                answers_.pop_front();
+            }
+            if (answer) {
+                auto* edit = input->findChild<QLineEdit*>();
+                QTest::keyClicks(edit, *answer);
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                input->reject();
+            }
+        }
+    }
+    std::deque<std::optional<QString>> answers_;
+    QTimer timer_;
+};
+
+/// The listings every test starts with, unless it says otherwise.
+std::vector<Listing> ThreeListings() {
+    return {
+        MakeListing({{0, "000001"}, {2, "Alpha Pizza"}, {14, "alpha@example.com"}}),
+        MakeListing({{0, "000002"}, {2, "Beta Books"}, {18, "first\r\nsecond"}}),
+        MakeListing({{0, "000003"}, {2, "Gamma Garage"}, {14, "gamma@example.com"}}),
+    };
+}
+
+/// All listings of the database, read through a cursor of their own.
+std::vector<Listing> ReadAll(const fs::path& db) {
+    DirectoryCursor c(db);
+    std::vector<Listing> all;
+    if (c.RecordCount() == 0) return all;
+    c.MoveFirst();
+    while (c.HasCurrent()) {
+        all.push_back(c.Current());
+        c.MoveNext();
+    }
+    return all;
+}
+
+template <class T>
+T* Find(QWidget& w, const QString& name) {
+    T* found = w.findChild<T*>(name);
+    if (!found) qFatal("no child %s", qPrintable(name));
+    return found;
+}
+
+QAction* Action(QWidget& w, const char* name) {
+    return Find<QAction>(w, QString::fromLatin1(name));
+}
+
+QString BoxName(int i) {
+    return QStringLiteral("txtFields_%1").arg(i);
+}
+
+}  // namespace
+
+class TestFrmPorvik : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TempFolder> folder_;
+    fs::path db_;
+    fs::path oldCwd_;
+
+    /// A window on a database holding `listings`, shown and active.
+    std::unique_ptr<frmPorvik> Open(const std::vector<Listing>& listings) {
+        porvik::test::AddListings(db_, listings);
+        auto w = std::make_unique<frmPorvik>(db_);
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
+        return w;
+    }
+    static void Type(frmPorvik& w, int pos, const QString& text) {
+        QWidget* box = Find<QWidget>(w, BoxName(pos));
+        box->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(box)) line->selectAll();
+        if (auto* multi = qobject_cast<QPlainTextEdit*>(box)) multi->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    static void Click(frmPorvik& w, const char* name) {
+        QTest::mouseClick(Find<QAbstractButton>(w, QString::fromLatin1(name)), Qt::LeftButton);
+    }
+
+  private slots:
+    void init() {
+        folder_ = std::make_unique<TempFolder>();
+        db_ = folder_->path() / "porvik.db";
+        oldCwd_ = fs::current_path();
+        fs::current_path(folder_->path());  // the writers write into the working folder
+        fs::create_directory(folder_->path() / "sites");
+    }
+    void cleanup() {
+        fs::current_path(oldCwd_);
+        folder_.reset();
+    }
+
+    void opensOnFirstListingWithTitleAndCaption() {
+        auto w = Open(ThreeListings());
+        QCOMPARE(w->windowTitle(), QStringLiteral("porvik"));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+        QCOMPARE(Find<porvik::DataControl>(*w, "Data1")->caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(w->fieldText(0), QStringLiteral("000001"));
+        QCOMPARE(w->fieldText(2), QStringLiteral("Alpha Pizza"));
+        QCOMPARE(w->centralWidget()->size(), QSize(561, 552));
+        QCOMPARE(w->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(74, 42));
+    }
+
+    void emptyTableShowsNoListing() {
+        auto w = Open({});
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 0"));
+        for (int i = 0; i < porvik::kFieldCount; ++i) QCOMPARE(w->fieldText(i), QString());
+        QVERIFY(Find<QLineEdit>(*w, BoxName(2))->isReadOnly());
+    }
+
+    void controlsStandAtTheirPlaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("Data1") << "Data1" << QRect(368, 0, 171, 23);
+        QTest::newRow("Command1") << "Command1" << QRect(480, 32, 73, 25);
+        QTest::newRow("cmdUpdate") << "cmdUpdate" << QRect(472, 80, 65, 20);
+        QTest::newRow("cmdRefresh") << "cmdRefresh" << QRect(472, 104, 65, 20);
+        QTest::newRow("FILENO") << BoxName(0) << QRect(136, 3, 65, 19);
+        QTest::newRow("NATLORGCOD") << BoxName(1) << QRect(296, 0, 65, 19);
+        QTest::newRow("STATE") << BoxName(7) << QRect(264, 120, 25, 19);
+        QTest::newRow("CARID") << BoxName(10) << QRect(416, 120, 41, 19);
+        QTest::newRow("URL") << BoxName(20) << QRect(136, 264, 393, 49);
+        QTest::newRow("GRAPHICS") << BoxName(16) << QRect(136, 320, 393, 19);
+        QTest::newRow("Description") << BoxName(18) << QRect(8, 392, 257, 157);
+        QTest::newRow("Keywords") << BoxName(19) << QRect(280, 392, 281, 157);
+    }
+    void controlsStandAtTheirPlaces() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        auto w = Open(ThreeListings());
+        QCOMPARE(Find<QWidget>(*w, name)->geometry(), place);
+    }
+
+    void captionsAndButtonTexts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("FILENO") << "lblLabels_0"
+                                << "FILENO:" << QPoint(8, 4);
+        QTest::newRow("category") << "lblLabels_1"
+                                  << "Category" << QPoint(208, 8);
+        QTest::newRow("DP above") << "lblLabels_9"
+                                  << "DP:" << QPoint(376, 96);
+        QTest::newRow("CARID above") << "lblLabels_10"
+                                     << "CARID:" << QPoint(416, 96);
+        QTest::newRow("Keywords") << "lblLabels_19"
+                                  << "Keywords:" << QPoint(312, 368);
+        QTest::newRow("URL") << "lblURL"
+                             << "URL" << QPoint(8, 264);
+        QTest::newRow("Write Page") << "Command1"
+                                    << "Write Page" << QPoint(480, 32);
+        QTest::newRow("Update") << "cmdUpdate"
+                                << "&Update" << QPoint(472, 80);
+        QTest::newRow("Refresh") << "cmdRefresh"
+                                 << "&Refresh" << QPoint(472, 104);
+    }
+    void captionsAndButtonTexts() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QPoint, place);
+        auto w = Open(ThreeListings());
+        QWidget* widget = Find<QWidget>(*w, name);
+        QCOMPARE(widget->property("text").toString(), text);
+        QCOMPARE(widget->pos(), place);
+        QVERIFY(!w->findChild<QLabel*>("lblLabels_7"));
+        QVERIFY(!w->findChild<QLabel*>("lblLabels_8"));
+    }
+
+    void boxesAcceptAtMostTheirLimit_data() {
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("limit");
+        const int limits[] = {8, 5, 50, 60, 50, 50, 20, 4, 12, 10, 10, 25, 25, 25, 50, 60, 60, 60};
+        for (int i = 0; i < 18; ++i) QTest::addRow("field %d", i) << i << limits[i];
+    }
+    void boxesAcceptAtMostTheirLimit() {
+        QFETCH(int, pos);
+        QFETCH(int, limit);
+        auto w = Open(ThreeListings());
+        Type(*w, pos, QString(limit + 3, QLatin1Char('x')));
+        QCOMPARE(w->fieldText(pos).size(), limit);
+    }
+
+    void severalLineBoxes() {
+        auto w = Open(ThreeListings());
+        for (int pos : {18, 19, 20}) {
+            auto* box = Find<QPlainTextEdit>(*w, BoxName(pos));
+            QCOMPARE(box->verticalScrollBarPolicy(),
+                     pos == 20 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+        }
+        Type(*w, 19, QString(500, QLatin1Char('k')));
+        QCOMPARE(w->fieldText(19).size(), 500);
+    }
+
+    void keyboardOrder() {
+        auto w = Open(ThreeListings());
+        QStringList expected;
+        for (int i = 0; i < 20; ++i) expected << BoxName(i);
+        expected << "cmdRefresh"
+                 << "cmdUpdate" << BoxName(20) << "Command1" << BoxName(0);
+        QWidget* at = Find<QWidget>(*w, BoxName(0));
+        QStringList seen{at->objectName()};
+        while (seen.size() < expected.size()) {
+            do at = at->nextInFocusChain();
+            while (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisible());
+            seen << at->objectName();
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void typingThenNextSavesTheListingLeft() {
+        auto w = Open(ThreeListings());
+        Type(*w, 2, "Alpha Pasta");
+        Type(*w, 3, "Ann");
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
+        QCOMPARE(w->fieldText(2), QStringLiteral("Beta Books"));
+        const auto all = ReadAll(db_);
+        QCOMPARE(all[0][2], FieldValue("Alpha Pasta"));
+        QCOMPARE(all[0][3], FieldValue("Ann"));
+        QCOMPARE(all[0][4], FieldValue());  // left alone: still no value
+        QCOMPARE(all[0][14], FieldValue("alpha@example.com"));
+        QCOMPARE(all[1], ThreeListings()[1]);
+    }
+
+    void untouchedBoxesLeaveTheirFieldsExactly() {
+        auto w = Open(ThreeListings());
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
+        // Typed and then put back: no change, so the line ends of Description stay as stored.
+        Type(*w, 5, "x");
+        Find<QLineEdit>(*w, BoxName(5))->setText(QString());
+        Type(*w, 2, "Beta Bookshop");
+        Click(*w, "cmdUpdate");
+        const auto all = ReadAll(db_);
+        Listing expected = ThreeListings()[1];
+        expected[2] = "Beta Bookshop";
+        QCOMPARE(all[1], expected);
+    }
+
+    void typedLineBreaksAreStoredAsCrLf() {
+        auto w = Open(ThreeListings());
+        Type(*w, 18, "one");
+        QTest::keyClick(Find<QWidget>(*w, BoxName(18)), Qt::Key_Return);
+        QTest::keyClicks(Find<QWidget>(*w, BoxName(18)), "two");
+        Click(*w, "cmdUpdate");
+        QCOMPARE(ReadAll(db_)[0][18], FieldValue("one\r\ntwo"));
+    }
+
+    void navigationBarKeepsAListing_data() {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("previous on first") << QStringList{"Data1_Previous"} << "Record: 1";
+        QTest::newRow("last") << QStringList{"Data1_Last"} << "Record: 3";
+        QTest::newRow("next on last") << QStringList{"Data1_Last", "Data1_Next"} << "Record: 3";
+        QTest::newRow("last, previous")
+            << QStringList{"Data1_Last", "Data1_Previous"} << "Record: 2";
+        QTest::newRow("first") << QStringList{"Data1_Next", "Data1_Next", "Data1_First"}
+                               << "Record: 1";
+    }
+    void navigationBarKeepsAListing() {
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, caption);
+        auto w = Open(ThreeListings());
+        for (const QString& b : buttons)
+            QTest::mouseClick(Find<QToolButton>(*w, b), Qt::LeftButton);
+        QCOMPARE(w->recordCaption(), caption);
+        QCOMPARE(w->fieldText(0), QStringLiteral("00000%1").arg(caption.back()));
+    }
+
+    void addTypeUpdateShowsTheNewListingLast() {
+        auto w = Open(ThreeListings());
+        QAction* add = Action(*w, "Menu_Add");
+        QVERIFY(w->menuBar()->actions().contains(add));
+        add->trigger();
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 0"));
+        QCOMPARE(w->fieldText(2), QString());
+        Type(*w, 0, "000004");
+        Type(*w, 2, "Delta Diner");
+        Click(*w, "cmdUpdate");
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 4"));
+        QCOMPARE(w->fieldText(2), QStringLiteral("Delta Diner"));
+        const auto all = ReadAll(db_);
+        QCOMPARE(all.size(), size_t{4});
+        QCOMPARE(all[3], MakeListing({{0, "000004"}, {2, "Delta Diner"}}));
+    }
+
+    void addedListingIsSavedOnlyWhenTyped() {
+        auto w = Open(ThreeListings());
+        Action(*w, "Menu_Add")->trigger();
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
+        QCOMPARE(ReadAll(db_).size(), size_t{3});  // untouched: dropped
+        Action(*w, "Menu_Add")->trigger();
+        Type(*w, 2, "Epsilon");
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
+        const auto all = ReadAll(db_);
+        QCOMPARE(all.size(), size_t{4});
+        QCOMPARE(all[3], MakeListing({{2, "Epsilon"}}));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 4"));
+    }
+
+    void deleteMovesOnAndLeavesNoneAfterTheLast() {
+        auto w = Open(ThreeListings());
+        Type(*w, 2, "typed, then deleted");
+        Action(*w, "Menu_Edit_Delete")->trigger();
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+        QCOMPARE(w->fieldText(2), QStringLiteral("Beta Books"));
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
+        Action(*w, "Menu_Edit_Delete")->trigger();
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 0"));
+        QCOMPARE(w->fieldText(2), QString());
+        const auto all = ReadAll(db_);
+        QCOMPARE(all.size(), size_t{1});
+        QCOMPARE(all[0], ThreeListings()[1]);
+        // The bar brings a listing back.
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Previous"), Qt::LeftButton);
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+    }
+
+    void refusalsShowOneDataErrorAndTheWindowGoesOn_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Update") << "cmdUpdate";
+        QTest::newRow("Delete") << "Menu_Edit_Delete";
+        QTest::newRow("Copy Record") << "Menu_Wizards_Copy";
+    }
+    void refusalsShowOneDataErrorAndTheWindowGoesOn() {
+        QFETCH(QString, action);
+        auto w = Open({});
+        {
+            DialogDriver driver;
+            if (action == "cmdUpdate")
+                Click(*w, "cmdUpdate");
+            else
+                Action(*w, qPrintable(action))->trigger();
+            QCOMPARE(driver.seen.size(), size_t{1});
+            QVERIFY2(driver.seen[0].text.startsWith("Data error event hit err:"),
+                     qPrintable(driver.seen[0].text));
+            QVERIFY(driver.seen[0].text.size() > 25);
+            QCOMPARE(driver.seen[0].title, QStringLiteral("Porvik"));
+        }
+        QVERIFY(ReadAll(db_).empty());
+        Action(*w, "Menu_Add")->trigger();
+        Type(*w, 2, "Still usable");
+        Click(*w, "cmdUpdate");
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+        QCOMPARE(ReadAll(db_).size(), size_t{1});
+    }
+
+    void unreadableDatabaseIsADataErrorAtOpen() {
+        {
+            std::ofstream junk(db_, std::ios::binary);
+            junk << "this is not a directory database";
+        }
+        DialogDriver driver;
+        frmPorvik w(db_);
+        w.show();
+        QTRY_COMPARE(driver.seen.size(), size_t{1});
+        QVERIFY(driver.seen[0].text.startsWith("Data error event hit err:"));
+        QVERIFY(Find<QLineEdit>(w, BoxName(0))->isReadOnly());
+        Action(w, "Menu_Search_Find_Next")->trigger();
+        QCOMPARE(driver.seen.size(), size_t{2});
+        QVERIFY(driver.seen[1].text.startsWith("Data error event hit err:"));
+        QCOMPARE(ReadBytes(db_), std::string("this is not a directory database"));
+    }
+
+    void greyedWizardsCannotBeChosen() {
+        auto w = Open({MakeListing({{2, "No number"}, {11, "404-555-1234"}})});
+        for (const char* name : {"Menu_Wizard_Area_Codes", "Menu_Wizard_Assign"}) {
+            QAction* a = Action(*w, name);
+            QVERIFY(!a->isEnabled());
+            a->trigger();
+        }
+        QCOMPARE(ReadAll(db_)[0], MakeListing({{2, "No number"}, {11, "404-555-1234"}}));
+        QVERIFY(Action(*w, "Menu_Wizards_Copy")->isEnabled());
+    }
+
+    void menuBarAsGiven() {
+        auto w = Open({});
+        QStringList top;
+        for (QAction* a : w->menuBar()->actions()) top << a->text();
+        QCOMPARE(top, (QStringList{"&File", "&Edit", "&Add", "&Search", "&Goto", "&Browser",
+                                   "&Wizards", "A&bout Porvik"}));
+        const auto entries = [&](const char* menu) {
+            QStringList texts;
+            for (QAction* a : Find<QMenu>(*w, menu)->actions()) texts << a->text();
+            return texts;
+        };
+        QCOMPARE(entries("Menu_File"),
+                 (QStringList{"&Write Index", "Write &Page", "&Export Email List", "E&xit"}));
+        QCOMPARE(entries("Menu_Edit"), QStringList{"&Delete"});
+        QCOMPARE(entries("Menu_Search"), (QStringList{"&Find", "Find &Next", "&Email"}));
+        QCOMPARE(entries("Menu_Wizards"),
+                 (QStringList{"&Copy Record", "&Update Area Codes", "&Assign File Numbers"}));
+        QCOMPARE(Action(*w, "Menu_Wizards_Copy")->shortcut(), QKeySequence(Qt::Key_F6));
+    }
+
+    void f6CopiesFromAnyBox() {
+        auto w = Open(ThreeListings());
+        Find<QWidget>(*w, BoxName(19))->setFocus();
+        QTest::keyClick(w.get(), Qt::Key_F6);
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 4"));
+        QCOMPARE(w->fieldText(0), QStringLiteral("000004"));
+        Type(*w, 3, "unsaved contact");  // typed into the copy, saved by the next move
+        QTest::keyClick(Find<QWidget>(*w, BoxName(3)), Qt::Key_F6);
+        const auto all = ReadAll(db_);
+        QCOMPARE(all.size(), size_t{5});
+        Listing copy = MakeListing({{0, "000004"}, {2, "Alpha Pizza"}, {14, "alpha@example.com"}});
+        for (int i = 0; i < porvik::kFieldCount; ++i)
+            if (!copy[i]) copy[i] = "";
+        Listing edited = copy;
+        edited[3] = "unsaved contact";
+        QCOMPARE(all[3], edited);
+        copy[0] = "000005";  // the second copy took the fields last saved
+        QCOMPARE(all[4], copy);
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 5"));
+    }
+
+    void searchesThroughTheirInputBoxes_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("find inside a name") << "Menu_Search_Find"
+                                            << "ook"
+                                            << "Record: 2";
+        QTest::newRow("find, no match") << "Menu_Search_Find"
+                                        << "zzz"
+                                        << "Record: 3";
+        QTest::newRow("e-mail") << "Menu_Search_Email"
+                                << "GAMMA@"
+                                << "Record: 3";
+        QTest::newRow("go to 2") << "Menu_GoTo"
+                                 << "2"
+                                 << "Record: 2";
+        QTest::newRow("go to 0 stays") << "Menu_GoTo"
+                                       << "0"
+                                       << "Record: 1";
+        QTest::newRow("go to 9: none") << "Menu_GoTo"
+                                       << "9"
+                                       << "Record: 0";
+    }
+    void searchesThroughTheirInputBoxes() {
+        QFETCH(QString, action);
+        QFETCH(QString, answer);
+        QFETCH(QString, caption);
+        auto w = Open(ThreeListings());
+        DialogDriver driver({answer});
+        Action(*w, qPrintable(action))->trigger();
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QVERIFY(driver.seen[0].input);
+        QCOMPARE(driver.seen[0].title, QStringLiteral("Porvik"));
+        QCOMPARE(driver.seen[0].text, action == "Menu_GoTo" ? QString("GOTO:") : QString("FIND:"));
+        QCOMPARE(w->recordCaption(), caption);
+    }
+
+    void findNextRunsOutWithEndOfFile() {
+        auto w = Open(ThreeListings());
+        DialogDriver driver({QStringLiteral("a")});
+        Action(*w, "Menu_Search_Find")->trigger();
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+        Action(*w, "Menu_Search_Find_Next")->trigger();
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));  // "Beta Books" has no A
+        Type(*w, 2, "Gamma Garage Two");
+        Action(*w, "Menu_Search_Find_Next")->trigger();  // on the last listing: nothing
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Previous"), Qt::LeftButton);
+        Action(*w, "Menu_Search_Find_Next")->trigger();
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
+        Type(*w, 2, "Omega");  // saved by the search's moves
+        Find<QToolButton>(*w, "Data1_Previous")->click();
+        QCOMPARE(ReadAll(db_)[2][2], FieldValue("Omega"));
+        Action(*w, "Menu_Search_Find_Next")->trigger();
+        QCOMPARE(driver.seen.size(), size_t{2});
+        QCOMPARE(driver.seen[1].text, QStringLiteral("End of File"));
+        QCOMPARE(driver.seen[1].title, QStringLiteral("Porvik"));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+    }
+
+    void cancelledGoToStays() {
+        auto w = Open(ThreeListings());
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
+        DialogDriver driver({std::nullopt});
+        Action(*w, "Menu_GoTo")->trigger();
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
+    }
+
+    void writeIndexShowsItsPassesInTheTitle() {
+        auto w = Open(ThreeListings());
+        Type(*w, 2, "Alpha Pasta");
+        QStringList titles;
+        connect(w.get(), &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+        Action(*w, "Menu_File_Write_Index")->trigger();
+        QCOMPARE(titles,
+                 (QStringList{"Working on  1", "Working on  2", "Working on  3", "SearchPorvik"}));
+        QCOMPARE(w->windowTitle(), QStringLiteral("SearchPorvik"));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
+        const std::string index = ReadBytes("porvik.txt");
+        QVERIFY(index.rfind("T:Alpha Pasta - 000001U:", 0) == 0);  // saved before the walk
+        QCOMPARE(std::count(index.begin(), index.end(), '\n'), 3L);
+    }
+
+    void writePageReadsTheValuesLastSaved() {
+        auto w = Open(ThreeListings());
+        Type(*w, 2, "Not yet saved");
+        Click(*w, "Command1");
+        QCOMPARE(w->fieldText(2), QStringLiteral("Not yet saved"));  // still in the box
+        const std::string page = ReadBytes(fs::path("sites") / "000001.htm");
+        QVERIFY(page.find("<title>Alpha Pizza - 000001</title>") != std::string::npos);
+        QCOMPARE(ReadBytes("newsites.htm"),
+                 std::string("<a href=\"000001.htm\">Alpha Pizza - 000001<br>\r\n"));
+        Action(*w, "Menu_File_Write_Page")->trigger();
+        QVERIFY(ReadBytes(fs::path("sites") / "000001.htm").rfind("<html>  <head>", 0) == 0);
+        QCOMPARE(ReadAll(db_)[0][2], FieldValue("Alpha Pizza"));
+    }
+
+    void writePageWithoutFileNumber() {
+        auto w = Open({MakeListing({{2, "Nameless"}})});
+        DialogDriver driver;
+        Click(*w, "Command1");
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QCOMPARE(driver.seen[0].text, QStringLiteral("No File Number"));
+        QVERIFY(!fs::exists("newsites.htm"));
+    }
+
+    void fileFailureIsShownOnceWithItsText() {
+        auto w = Open(ThreeListings());
+        fs::remove(folder_->path() / "sites");
+        DialogDriver driver;
+        Click(*w, "Command1");
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QVERIFY(!driver.seen[0].text.startsWith("Data error"));
+        QVERIFY(!driver.seen[0].text.isEmpty());
+        QVERIFY(!fs::exists("newsites.htm"));
+    }
+
+    void exportEmailList() {
+        auto w = Open(ThreeListings());
+        Action(*w, "Menu_File_Export_Email")->trigger();
+        QCOMPARE(ReadBytes("email.txt"), std::string("alpha@example.com\r\ngamma@example.com\r\n"));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
+    }
+
+    void refreshSavesThenRereadsFromTheFirst() {
+        auto w = Open(ThreeListings());
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
+        Type(*w, 6, "Springfield");
+        porvik::test::AddListings(db_, {MakeListing({{2, "Added elsewhere"}})});
+        Click(*w, "cmdRefresh");
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+        QCOMPARE(ReadAll(db_)[2][6], FieldValue("Springfield"));
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 4"));
+        QCOMPARE(w->fieldText(2), QStringLiteral("Added elsewhere"));
+    }
+
+    void aboutAndBrowserAskTheShell() {
+        auto w = Open({});
+        QSignalSpy about(w.get(), &frmPorvik::aboutRequested);
+        QSignalSpy browser(w.get(), &frmPorvik::browserRequested);
+        Action(*w, "Menu_About")->trigger();
+        Action(*w, "Menu_Browser")->trigger();
+        QCOMPARE(about.count(), 1);
+        QCOMPARE(browser.count(), 1);
+    }
+
+    void exitClosesAndSavesTypedValues() {
+        auto w = Open(ThreeListings());
+        Type(*w, 3, "Last words");
+        Action(*w, "Menu_File_Exit")->trigger();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(ReadAll(db_)[0][3], FieldValue("Last words"));
+    }
+};
+
+QTEST_MAIN(TestFrmPorvik)
+#include "tst_frmPorvik.moc"
