@@ -1,2 +1,6 @@
-// Placeholder: the CGI program's entry.
-int main() { return 0; }
+// The entry of dranovexs, the CGI search program.
+#include "StdCGI_Framework.h"
+
+int main() {
+    dranovex::CgiMain();
+}

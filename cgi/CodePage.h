@@ -1,0 +1,38 @@
+// The program's single-byte code page (Windows-1252): upper case by its rules.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace dranovex {
+
+/// Upper case of every byte: a-z, the accented small letters E0..FE except the division sign F7,
+/// and the four small letters of 80..9F and FF whose capitals sit elsewhere. Sharp s (DF) and
+/// micro (B5) have no single-byte capital and stay.
+inline constexpr std::array<unsigned char, 256> kUpperCase = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+    for (int i = 'a'; i <= 'z'; ++i) t[i] = static_cast<unsigned char>(i - 32);
+    for (int i = 0xE0; i <= 0xFE; ++i)
+        if (i != 0xF7) t[i] = static_cast<unsigned char>(i - 32);
+    t[0x9A] = 0x8A;  // s caron
+    t[0x9C] = 0x8C;  // oe
+    t[0x9E] = 0x8E;  // z caron
+    t[0xFF] = 0x9F;  // y diaeresis
+    return t;
+}();
+
+/// One byte in upper case.
+inline char UpperChar(char c) {
+    return static_cast<char>(kUpperCase[static_cast<unsigned char>(c)]);
+}
+
+/// The text in upper case, byte by byte.
+inline std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = UpperChar(c);
+    return out;
+}
+
+}  // namespace dranovex

@@ -1,0 +1,451 @@
+// The scan of porvik.txt: blocks read by a few threads, each looking for the lines that hold the
+// query or "ENDFILE:", merged in file order so that the search sees a strictly sequential read.
+#include "IndexScan.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "CodePage.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dranovex {
+
+namespace {
+
+constexpr std::string_view kEndMarker = "ENDFILE:";
+/// Candidates one block reports before it hands the rest back to the merger.
+constexpr std::size_t kCandidateCap = 64;
+constexpr std::size_t kLineChunk = 4096;
+
+/// The (at most two) bytes whose upper case is `c`.
+void Preimages(unsigned char c, unsigned char out[2]) {
+    out[0] = out[1] = c;
+    for (int x = 0; x < 256; ++x)
+        if (x != c && kUpperCase[x] == c) out[1] = static_cast<unsigned char>(x);
+}
+
+int HighBit(unsigned mask) {
+    return 31 - __builtin_clz(mask);
+}
+
+}  // namespace
+
+BlockScanner::BlockScanner(const IndexSource& index, std::string_view upperQuery, bool vectorized)
+    : index_(index), vectorized_(vectorized) {
+    auto add = [this](std::string_view text) {
+        Pattern p;
+        p.text = std::string(text);
+        Preimages(static_cast<unsigned char>(text.front()), p.first);
+        Preimages(static_cast<unsigned char>(text.back()), p.last);
+        longest_ = std::max(longest_, text.size());
+        patterns_.push_back(std::move(p));
+    };
+    if (upperQuery.empty()) {
+        everyLine_ = true;  // every non-empty line matches, "ENDFILE:" lines included
+        longest_ = 1;
+        return;
+    }
+    add(kEndMarker);
+    // No line holds a CR, so a query with one can only be ended by "ENDFILE:".
+    if (upperQuery.find('\r') == std::string_view::npos) add(upperQuery);
+}
+
+bool BlockScanner::Matches(const Pattern& p, const char* at, std::int64_t room) const {
+    if (room < static_cast<std::int64_t>(p.text.size())) return false;
+    for (std::size_t k = 0; k < p.text.size(); ++k)
+        if (kUpperCase[static_cast<unsigned char>(at[k])] != static_cast<unsigned char>(p.text[k]))
+            return false;
+    return true;
+}
+
+BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap) {
+    BlockScan out;
+    const std::int64_t size = index_.Size();
+    to = std::min(to, size);
+    out.coveredTo = to;
+    if (from >= to) return out;
+
+    // One byte before the range tells whether a LF there ends a line; longest_ - 1 bytes after
+    // it let an occurrence that starts inside run past its end.
+    const std::int64_t look = from > 0 ? 1 : 0;
+    const std::int64_t readStart = from - look;
+    const std::int64_t readEnd =
+        std::min<std::int64_t>(to + static_cast<std::int64_t>(longest_) - 1, size);
+    const std::size_t need = static_cast<std::size_t>(readEnd - readStart);
+    if (buffer_.size() < need) buffer_.resize(need);
+    std::ptrdiff_t got = index_.ReadAt(buffer_.data(), need, readStart);
+    if (got < 0) {
+        out.failed = true;
+        return out;
+    }
+    const char* d = buffer_.data() + look;
+    const std::int64_t avail = std::max<std::int64_t>(0, got - look);
+    const std::int64_t n = std::min(to - from, avail);
+    const bool prevCr = look && got > 0 && buffer_[0] == '\r';
+    if (everyLine_) return ScanEveryLine(d, n, from, prevCr, cap);
+
+    std::int64_t cr = 0;
+    std::int64_t lastCr = -1;    // relative to from
+    std::int64_t lastLine = -1;  // cr count of the line that gave the last candidate
+    // Returns false once the cap stops the scan at h.
+    auto consider = [&](std::int64_t h, std::int64_t crh, std::int64_t lastCrh) {
+        if (crh == lastLine) return true;
+        // An occurrence that starts at the LF of a CR LF belongs to no line.
+        if (d[h] == '\n' && (h > 0 ? d[h - 1] == '\r' : prevCr)) return true;
+        bool hit = false;
+        for (const Pattern& p : patterns_) hit = hit || Matches(p, d + h, avail - h);
+        if (!hit) return true;
+        const std::int64_t absLastCr = lastCrh >= 0 ? from + lastCrh : -1;
+        if (out.candidates.size() >= cap) {
+            out.coveredTo = from + h;
+            out.crCount = crh;
+            out.lastCr = absLastCr;
+            return false;
+        }
+        out.candidates.push_back({from + h, crh, absLastCr});
+        lastLine = crh;
+        return true;
+    };
+
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    if (vectorized_) {
+        const __m128i vcr = _mm_set1_epi8('\r');
+        const std::size_t np = patterns_.size();
+        __m128i f0[2], f1[2], l0[2], l1[2];
+        std::int64_t lastOff[2] = {0, 0};
+        for (std::size_t q = 0; q < np; ++q) {
+            const Pattern& p = patterns_[q];
+            f0[q] = _mm_set1_epi8(static_cast<char>(p.first[0]));
+            f1[q] = _mm_set1_epi8(static_cast<char>(p.first[1]));
+            l0[q] = _mm_set1_epi8(static_cast<char>(p.last[0]));
+            l1[q] = _mm_set1_epi8(static_cast<char>(p.last[1]));
+            lastOff[q] = static_cast<std::int64_t>(p.text.size()) - 1;
+        }
+        const std::int64_t reach = static_cast<std::int64_t>(longest_) + 15;
+        for (; i + 16 <= n && i + reach <= avail; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const unsigned crm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vcr)));
+            unsigned cm = 0;
+            for (std::size_t q = 0; q < np; ++q) {
+                const __m128i y =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + lastOff[q]));
+                const __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, f0[q]), _mm_cmpeq_epi8(x, f1[q]));
+                const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(y, l0[q]), _mm_cmpeq_epi8(y, l1[q]));
+                cm |= static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
+            }
+            while (cm) {
+                const int j = __builtin_ctz(cm);
+                cm &= cm - 1;
+                const unsigned below = crm & ((1u << j) - 1);
+                const std::int64_t crh = cr + __builtin_popcount(below);
+                const std::int64_t lastCrh = below ? i + HighBit(below) : lastCr;
+                if (!consider(i + j, crh, lastCrh)) return out;
+            }
+            if (crm) {
+                cr += __builtin_popcount(crm);
+                lastCr = i + HighBit(crm);
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(d[i]);
+        if (c == '\r') {
+            ++cr;
+            lastCr = i;
+            continue;
+        }
+        for (const Pattern& p : patterns_) {
+            if (c == p.first[0] || c == p.first[1]) {
+                if (!consider(i, cr, lastCr)) return out;
+                break;
+            }
+        }
+    }
+    out.crCount = cr;
+    out.lastCr = lastCr >= 0 ? from + lastCr : -1;
+    return out;
+}
+
+BlockScan BlockScanner::ScanEveryLine(const char* d, std::int64_t n, std::int64_t from, bool prevCr,
+                                      std::size_t cap) {
+    BlockScan out;
+    out.coveredTo = from + n;
+    std::int64_t cr = 0;
+    std::int64_t lastCr = -1;
+    std::int64_t lastLine = -1;
+    std::int64_t i = 0;
+    while (i < n) {
+        const char c = d[i];
+        if (c == '\r') {
+            ++cr;
+            lastCr = i;
+            ++i;
+            continue;
+        }
+        if (c == '\n' && (i > 0 ? d[i - 1] == '\r' : prevCr)) {
+            ++i;
+            continue;
+        }
+        if (cr != lastLine) {
+            const std::int64_t absLastCr = lastCr >= 0 ? from + lastCr : -1;
+            if (out.candidates.size() >= cap) {
+                out.coveredTo = from + i;
+                out.crCount = cr;
+                out.lastCr = absLastCr;
+                return out;
+            }
+            out.candidates.push_back({from + i, cr, absLastCr});
+            lastLine = cr;
+        }
+        const void* next = std::memchr(d + i, '\r', static_cast<std::size_t>(n - i));
+        i = next ? static_cast<const char*>(next) - d : n;
+    }
+    out.crCount = cr;
+    out.lastCr = lastCr >= 0 ? from + lastCr : -1;
+    return out;
+}
+
+namespace {
+
+/// Reads one line from `start` up to its CR (or the end of the file); `next` is the offset after
+/// the line end. False on a read error.
+bool ReadLineAt(const IndexSource& index, std::int64_t start, bool afterCr, std::string& line,
+                std::int64_t& next) {
+    line.clear();
+    char chunk[kLineChunk];
+    std::int64_t at = start;
+    bool first = true;
+    for (;;) {
+        std::ptrdiff_t got = index.ReadAt(chunk, sizeof chunk, at);
+        if (got < 0) return false;
+        if (got == 0) {
+            next = at;
+            return true;
+        }
+        const char* begin = chunk;
+        const char* end = chunk + got;
+        if (first && afterCr && *begin == '\n') ++begin;  // the LF of the CR LF before the line
+        first = false;
+        const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(end - begin));
+        if (cr) {
+            const char* c = static_cast<const char*>(cr);
+            line.append(begin, c);
+            next = at + (c - chunk) + 1;
+            // The LF of a CR LF belongs to the line end.
+            if (c + 1 < end) {
+                if (c[1] == '\n') ++next;
+            } else {
+                char after;
+                std::ptrdiff_t one = index.ReadAt(&after, 1, next);
+                if (one < 0) return false;
+                if (one == 1 && after == '\n') ++next;
+            }
+            return true;
+        }
+        line.append(begin, end);
+        at += got;
+    }
+}
+
+/// The merge of block results into the sequential order of lines.
+class Merger {
+  public:
+    Merger(const IndexSource& index, std::string_view query, const ScanOptions& options,
+           const LineHandler& onLine)
+        : index_(index), query_(query), options_(options), onLine_(onLine) {}
+
+    /// Takes the result of block [start, end); true when the scan has ended (see end()).
+    bool Take(BlockScan r, std::int64_t end) {
+        for (;;) {
+            if (r.failed) {
+                end_ = {ScanEnd::ReadFailed, std::max(crBase_, linesDone_)};
+                return true;
+            }
+            for (const Candidate& c : r.candidates) {
+                if (c.pos < pos_) continue;  // inside a line already handed over
+                const std::int64_t lastCr = c.lastCr >= 0 ? c.lastCr : lastCr_;
+                const std::int64_t linesBefore = crBase_ + c.crBefore;
+                std::int64_t next = 0;
+                if (!ReadLineAt(index_, lastCr + 1, lastCr >= 0, line_, next)) {
+                    end_ = {ScanEnd::ReadFailed, linesBefore};
+                    return true;
+                }
+                pos_ = next;
+                linesDone_ = linesBefore + 1;
+                if (!onLine_(line_, linesBefore)) {
+                    end_ = {ScanEnd::Stopped, linesBefore};
+                    return true;
+                }
+            }
+            crBase_ += r.crCount;
+            if (r.lastCr >= 0) lastCr_ = r.lastCr;
+            if (r.coveredTo >= end) return false;
+            // The block stopped at its cap: the rest of it is scanned here.
+            if (!own_) own_ = std::make_unique<BlockScanner>(index_, query_, options_.vectorized);
+            r = own_->Scan(r.coveredTo, end, kCandidateCap);
+        }
+    }
+
+    /// After the last block: the end of the file.
+    void Finish() {
+        const std::int64_t size = index_.Size();
+        std::int64_t lines = crBase_;
+        if (size > 0) {
+            char tail[2] = {0, 0};
+            const std::int64_t take = std::min<std::int64_t>(2, size);
+            if (index_.ReadAt(tail, static_cast<std::size_t>(take), size - take) != take) {
+                end_ = {ScanEnd::ReadFailed, std::max(crBase_, linesDone_)};
+                return;
+            }
+            const char last = tail[take - 1];
+            const bool ended = last == '\r' || (last == '\n' && take == 2 && tail[0] == '\r');
+            if (!ended) ++lines;  // the last line has no line end
+        }
+        end_ = {ScanEnd::EndOfFile, lines};
+    }
+
+    const ScanEnd& end() const { return end_; }
+
+  private:
+    const IndexSource& index_;
+    std::string query_;
+    const ScanOptions& options_;
+    const LineHandler& onLine_;
+    std::unique_ptr<BlockScanner> own_;
+    std::int64_t crBase_ = 0;     // CR bytes before the current block
+    std::int64_t lastCr_ = -1;    // offset of the last of them
+    std::int64_t pos_ = 0;        // offset after the last line handed over
+    std::int64_t linesDone_ = 0;  // lines up to and including that line
+    std::string line_;
+    ScanEnd end_;
+};
+
+/// Worker threads scanning blocks ahead of the merger, at most `window` blocks ahead.
+class BlockPool {
+  public:
+    BlockPool(const IndexSource& index, std::string_view query, const ScanOptions& options,
+              std::int64_t blocks, std::int64_t blockSize, unsigned threads)
+        : index_(index),
+          query_(query),
+          options_(options),
+          blocks_(blocks),
+          blockSize_(blockSize),
+          window_(2 * threads),
+          slots_(window_),
+          slotBlock_(window_, -1) {
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (...) {
+                break;  // fewer threads still do the whole scan
+            }
+        }
+    }
+    ~BlockPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        workerCv_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+    bool Running() const { return !workers_.empty(); }
+
+    /// The result of block b, waiting for it; blocks are taken in order.
+    BlockScan Take(std::int64_t b) {
+        BlockScan r;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            const std::size_t slot = static_cast<std::size_t>(b % window_);
+            mergerCv_.wait(lock, [&] { return slotBlock_[slot] == b; });
+            r = std::move(slots_[slot]);
+            slotBlock_[slot] = -1;
+            taken_ = b + 1;
+        }
+        workerCv_.notify_all();
+        return r;
+    }
+
+  private:
+    void Work() {
+        BlockScanner scanner(index_, query_, options_.vectorized);
+        for (;;) {
+            std::int64_t b;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workerCv_.wait(
+                    lock, [&] { return stop_ || next_ >= blocks_ || next_ < taken_ + window_; });
+                if (stop_ || next_ >= blocks_) return;
+                b = next_++;
+            }
+            BlockScan r;
+            try {
+                r = scanner.Scan(b * blockSize_, (b + 1) * blockSize_, kCandidateCap);
+            } catch (...) {
+                r = BlockScan{};
+                r.failed = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                const std::size_t slot = static_cast<std::size_t>(b % window_);
+                slots_[slot] = std::move(r);
+                slotBlock_[slot] = b;
+            }
+            mergerCv_.notify_one();
+        }
+    }
+
+    const IndexSource& index_;
+    std::string query_;
+    const ScanOptions& options_;
+    const std::int64_t blocks_;
+    const std::int64_t blockSize_;
+    const std::int64_t window_;
+    std::mutex mutex_;
+    std::condition_variable workerCv_;
+    std::condition_variable mergerCv_;
+    std::vector<BlockScan> slots_;
+    std::vector<std::int64_t> slotBlock_;
+    std::int64_t next_ = 0;
+    std::int64_t taken_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const ScanOptions& options,
+                  const LineHandler& onLine) {
+    const std::int64_t size = index.Size();
+    const std::int64_t blockSize =
+        static_cast<std::int64_t>(std::max<std::size_t>(options.blockSize, 1));
+    const std::int64_t blocks = (size + blockSize - 1) / blockSize;
+    unsigned threads = options.threads;
+    if (threads == 0) threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    threads = static_cast<unsigned>(std::min<std::int64_t>(threads, blocks));
+
+    Merger merger(index, upperQuery, options, onLine);
+    std::unique_ptr<BlockPool> pool;
+    if (threads > 1) {
+        pool = std::make_unique<BlockPool>(index, upperQuery, options, blocks, blockSize, threads);
+        if (!pool->Running()) pool.reset();
+    }
+    BlockScanner inline_(index, upperQuery, options.vectorized);
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const std::int64_t end = std::min(size, (b + 1) * blockSize);
+        BlockScan r = pool ? pool->Take(b) : inline_.Scan(b * blockSize, end, kCandidateCap);
+        if (merger.Take(std::move(r), end)) return merger.end();
+    }
+    merger.Finish();
+    return merger.end();
+}
+
+}  // namespace dranovex

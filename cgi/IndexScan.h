@@ -1,0 +1,80 @@
+// The scan of porvik.txt: finds the lines that can end or match a search, in file order, with
+// the count of lines before each, reading the file in blocks over a few threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "IndexSource.h"
+
+namespace dranovex {
+
+/// How the scan reads the index.
+struct ScanOptions {
+    std::size_t blockSize = 256 * 1024;  ///< bytes per block, each read by one thread
+    unsigned threads = 0;                ///< 0: min(4, hardware threads)
+    bool vectorized = true;              ///< use the SIMD filter where the processor has one
+};
+
+/// A position in a block where a line holds one of the sought texts.
+struct Candidate {
+    std::int64_t pos;       ///< offset of the occurrence in the file
+    std::int64_t crBefore;  ///< CR bytes between the block's start and pos
+    std::int64_t lastCr;    ///< offset of the last CR before pos in the block, -1 when none
+};
+
+/// What one block (or the rest of one) holds.
+struct BlockScan {
+    std::vector<Candidate> candidates;  ///< at most one per line, in file order
+    std::int64_t crCount = 0;           ///< CR bytes in [start, coveredTo)
+    std::int64_t lastCr = -1;           ///< offset of the last of them, -1 when none
+    std::int64_t coveredTo = 0;         ///< the block is scanned up to here
+    bool failed = false;                ///< a read of the index failed
+};
+
+/// Scans ranges of the index for lines that may contain the upper-cased query (every non-empty
+/// line when it is empty) or "ENDFILE:" in any letter case. Each scanner has its own buffer.
+class BlockScanner {
+  public:
+    BlockScanner(const IndexSource& index, std::string_view upperQuery, bool vectorized);
+    /// Scans [from, to); stops early, at a position not yet looked at, once `cap` candidates
+    /// are found.
+    BlockScan Scan(std::int64_t from, std::int64_t to, std::size_t cap);
+
+  private:
+    struct Pattern {
+        std::string text;        // upper case
+        unsigned char first[2];  // the bytes that fold to text.front()
+        unsigned char last[2];   // the bytes that fold to text.back()
+    };
+    bool Matches(const Pattern& p, const char* at, std::int64_t room) const;
+    BlockScan ScanEveryLine(const char* d, std::int64_t n, std::int64_t from, bool prevCr,
+                            std::size_t cap);
+
+    const IndexSource& index_;
+    std::vector<Pattern> patterns_;
+    bool everyLine_ = false;
+    bool vectorized_;
+    std::size_t longest_ = 0;
+    std::vector<char> buffer_;
+};
+
+/// How a scan ended.
+struct ScanEnd {
+    enum Kind { Stopped, EndOfFile, ReadFailed } kind = EndOfFile;
+    std::int64_t linesBefore = 0;  ///< EndOfFile: lines in the file; ReadFailed: lines read
+};
+
+/// Called for each line that may end or match the search, in file order, with the number of
+/// lines before it; returns false to stop the scan.
+using LineHandler = std::function<bool(std::string_view line, std::int64_t linesBefore)>;
+
+/// Scans the open index and hands every candidate line to `onLine`.
+ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const ScanOptions& options,
+                  const LineHandler& onLine);
+
+}  // namespace dranovex

@@ -1,0 +1,45 @@
+// The search routine and the results page of dranovexs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "IndexScan.h"
+#include "IndexSource.h"
+#include "StdCGI_Framework.h"
+
+namespace dranovex {
+
+/// The most result blocks one search writes.
+inline constexpr std::int64_t SEARCH_MAXIMUM = 50;
+
+/// The sections of one matching index line.
+struct IndexSections {
+    std::string title;  ///< in capitals
+    std::string address;
+    std::string description;
+    std::string picture;
+};
+
+/// Cuts a line into its sections at the first "U:" of the upper-cased line and the first "D:",
+/// "G:" and "K:" of the line as read. Throws CgiFailure 5 when a section's length would be
+/// negative (a marker missing or out of order).
+IndexSections CutSections(std::string_view line);
+
+/// The search page object; it has no controls and is never shown.
+class searchform {
+  public:
+    /// Takes the search text from QUERY_STRING, scans the index and writes the result blocks and
+    /// one of the endings. Handles its own failures.
+    static void searchfile(CgiRequest& request, IndexSource& index, const ScanOptions& options);
+
+    /// The decoded search text: everything after the first "=" of the query string.
+    static std::string SearchText(std::string_view queryString);
+};
+
+/// Writes the page head, the search's results and the page foot.
+void SendResultsPage(CgiRequest& request, IndexSource& index, const ScanOptions& options);
+
+}  // namespace dranovex
