@@ -528,18 +528,18 @@ class TestFrmPorvik : public QObject {
         DialogDriver driver({QStringLiteral("a")});
         Action(*w, "Menu_Search_Find")->trigger();
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+        Type(*w, 3, "Saved by the search");
         Action(*w, "Menu_Search_Find_Next")->trigger();
-        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));  // "Beta Books" has no A
-        Type(*w, 2, "Gamma Garage Two");
-        Action(*w, "Menu_Search_Find_Next")->trigger();  // on the last listing: nothing
-        QCOMPARE(driver.seen.size(), size_t{1});
-        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Previous"), Qt::LeftButton);
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
+        QCOMPARE(ReadAll(db_)[0][3], FieldValue("Saved by the search"));
         Action(*w, "Menu_Search_Find_Next")->trigger();
-        QCOMPARE(driver.seen.size(), size_t{1});
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
-        Type(*w, 2, "Omega");  // saved by the search's moves
-        Find<QToolButton>(*w, "Data1_Previous")->click();
-        QCOMPARE(ReadAll(db_)[2][2], FieldValue("Omega"));
+        Action(*w, "Menu_Search_Find_Next")->trigger();  // on the last listing: nothing
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
+        QCOMPARE(driver.seen.size(), size_t{1});
+        Type(*w, 2, "Omnibus");  // no A any more
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Previous"), Qt::LeftButton);
+        QCOMPARE(ReadAll(db_)[2][2], FieldValue("Omnibus"));
         Action(*w, "Menu_Search_Find_Next")->trigger();
         QCOMPARE(driver.seen.size(), size_t{2});
         QCOMPARE(driver.seen[1].text, QStringLiteral("End of File"));
