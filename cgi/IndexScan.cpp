@@ -10,8 +10,8 @@
 
 #include "CodePage.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace dranovex {
@@ -33,6 +33,98 @@ void Preimages(unsigned char c, unsigned char out[2]) {
 int HighBit(unsigned mask) {
     return 31 - __builtin_clz(mask);
 }
+
+#if defined(__x86_64__)
+
+/// The bytes the vector filter compares: for each sought text, the bytes that fold to its first
+/// and to its last character.
+struct FilterBytes {
+    int count = 0;
+    unsigned char first[2][2];
+    unsigned char last[2][2];
+    std::int64_t lastOffset[2] = {0, 0};
+};
+
+/// Where the vector filter stands: position, CR bytes before it, the last CR.
+struct ChunkState {
+    std::int64_t& i;
+    std::int64_t& cr;
+    std::int64_t& lastCr;
+};
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// The filter over whole chunks of 16 (SSE2) or 32 (AVX2) positions: the CR bytes are counted,
+// and each position whose first and last bytes fit a sought text goes to `consider` with its CR
+// count and last CR. Returns false when `consider` stops the scan.
+#define DRANOVEX_FILTER_BODY(VEC, WIDTH, SET1, LOAD, CMPEQ, OR, AND, MOVEMASK)          \
+    const VEC vcr = SET1('\r');                                                         \
+    VEC f0[2], f1[2], l0[2], l1[2];                                                     \
+    for (int q = 0; q < fb.count; ++q) {                                                \
+        f0[q] = SET1(static_cast<char>(fb.first[q][0]));                                \
+        f1[q] = SET1(static_cast<char>(fb.first[q][1]));                                \
+        l0[q] = SET1(static_cast<char>(fb.last[q][0]));                                 \
+        l1[q] = SET1(static_cast<char>(fb.last[q][1]));                                 \
+    }                                                                                   \
+    std::int64_t i = st.i, cr = st.cr, lastCr = st.lastCr;                              \
+    bool go = true;                                                                     \
+    for (; i + WIDTH <= n && i + reach + WIDTH - 1 <= avail; i += WIDTH) {              \
+        const VEC x = LOAD(reinterpret_cast<const VEC*>(d + i));                        \
+        const unsigned crm = static_cast<unsigned>(MOVEMASK(CMPEQ(x, vcr)));            \
+        unsigned cm = 0;                                                                \
+        for (int q = 0; q < fb.count; ++q) {                                            \
+            const VEC y = LOAD(reinterpret_cast<const VEC*>(d + i + fb.lastOffset[q])); \
+            const VEC a = OR(CMPEQ(x, f0[q]), CMPEQ(x, f1[q]));                         \
+            const VEC b = OR(CMPEQ(y, l0[q]), CMPEQ(y, l1[q]));                         \
+            cm |= static_cast<unsigned>(MOVEMASK(AND(a, b)));                           \
+        }                                                                               \
+        while (cm) {                                                                    \
+            const int j = __builtin_ctz(cm);                                            \
+            cm &= cm - 1;                                                               \
+            const unsigned below = crm & ((1u << j) - 1);                               \
+            const std::int64_t crh = cr + __builtin_popcount(below);                    \
+            const std::int64_t lastCrh = below ? i + HighBit(below) : lastCr;           \
+            if (!consider(i + j, crh, lastCrh)) {                                       \
+                go = false;                                                             \
+                break;                                                                  \
+            }                                                                           \
+        }                                                                               \
+        if (!go) break;                                                                 \
+        if (crm) {                                                                      \
+            cr += __builtin_popcount(crm);                                              \
+            lastCr = i + HighBit(crm);                                                  \
+        }                                                                               \
+    }                                                                                   \
+    st.i = i;                                                                           \
+    st.cr = cr;                                                                         \
+    st.lastCr = lastCr;                                                                 \
+    return go;
+
+template <class Consider>
+bool FilterSse2(const char* d, std::int64_t n, std::int64_t avail, std::int64_t reach,
+                const FilterBytes& fb, ChunkState st, Consider& consider) {
+    DRANOVEX_FILTER_BODY(__m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_or_si128,
+                         _mm_and_si128, _mm_movemask_epi8)
+}
+
+template <class Consider>
+__attribute__((target("avx2,popcnt"))) bool FilterAvx2(const char* d, std::int64_t n,
+                                                       std::int64_t avail, std::int64_t reach,
+                                                       const FilterBytes& fb, ChunkState st,
+                                                       Consider& consider) {
+    DRANOVEX_FILTER_BODY(__m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256, _mm256_cmpeq_epi8,
+                         _mm256_or_si256, _mm256_and_si256, _mm256_movemask_epi8)
+}
+
+#undef DRANOVEX_FILTER_BODY
+
+#endif
 
 }  // namespace
 
@@ -114,45 +206,23 @@ BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap
     };
 
     std::int64_t i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     if (vectorized_) {
-        const __m128i vcr = _mm_set1_epi8('\r');
-        const std::size_t np = patterns_.size();
-        __m128i f0[2], f1[2], l0[2], l1[2];
-        std::int64_t lastOff[2] = {0, 0};
-        for (std::size_t q = 0; q < np; ++q) {
+        FilterBytes fb;
+        fb.count = static_cast<int>(patterns_.size());
+        for (int q = 0; q < fb.count; ++q) {
             const Pattern& p = patterns_[q];
-            f0[q] = _mm_set1_epi8(static_cast<char>(p.first[0]));
-            f1[q] = _mm_set1_epi8(static_cast<char>(p.first[1]));
-            l0[q] = _mm_set1_epi8(static_cast<char>(p.last[0]));
-            l1[q] = _mm_set1_epi8(static_cast<char>(p.last[1]));
-            lastOff[q] = static_cast<std::int64_t>(p.text.size()) - 1;
+            fb.first[q][0] = p.first[0];
+            fb.first[q][1] = p.first[1];
+            fb.last[q][0] = p.last[0];
+            fb.last[q][1] = p.last[1];
+            fb.lastOffset[q] = static_cast<std::int64_t>(p.text.size()) - 1;
         }
-        const std::int64_t reach = static_cast<std::int64_t>(longest_) + 15;
-        for (; i + 16 <= n && i + reach <= avail; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-            const unsigned crm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vcr)));
-            unsigned cm = 0;
-            for (std::size_t q = 0; q < np; ++q) {
-                const __m128i y =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + lastOff[q]));
-                const __m128i a = _mm_or_si128(_mm_cmpeq_epi8(x, f0[q]), _mm_cmpeq_epi8(x, f1[q]));
-                const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(y, l0[q]), _mm_cmpeq_epi8(y, l1[q]));
-                cm |= static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
-            }
-            while (cm) {
-                const int j = __builtin_ctz(cm);
-                cm &= cm - 1;
-                const unsigned below = crm & ((1u << j) - 1);
-                const std::int64_t crh = cr + __builtin_popcount(below);
-                const std::int64_t lastCrh = below ? i + HighBit(below) : lastCr;
-                if (!consider(i + j, crh, lastCrh)) return out;
-            }
-            if (crm) {
-                cr += __builtin_popcount(crm);
-                lastCr = i + HighBit(crm);
-            }
-        }
+        const std::int64_t reach = static_cast<std::int64_t>(longest_);
+        ChunkState st{i, cr, lastCr};
+        const bool go = HasAvx2() ? FilterAvx2(d, n, avail, reach, fb, st, consider)
+                                  : FilterSse2(d, n, avail, reach, fb, st, consider);
+        if (!go) return out;
     }
 #endif
     for (; i < n; ++i) {
@@ -429,7 +499,7 @@ ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const S
         static_cast<std::int64_t>(std::max<std::size_t>(options.blockSize, 1));
     const std::int64_t blocks = (size + blockSize - 1) / blockSize;
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     threads = static_cast<unsigned>(std::min<std::int64_t>(threads, blocks));
 
     Merger merger(index, upperQuery, options, onLine);
