@@ -307,10 +307,6 @@ void frmPorvik::MarkSaved(const std::vector<int>& positions) {
     for (int i : positions) loadedText_[static_cast<size_t>(i)] = fieldText(i);
 }
 
-void frmPorvik::WriteBoxes(DirectoryCursor& cursor, const std::vector<int>& changed) {
-    for (int i : changed) cursor.SetField(i, BoxValue(i));
-}
-
 void frmPorvik::FlushReposition() {
     if (repositionPending_) Data1_Reposition();
 }
@@ -348,8 +344,6 @@ void frmPorvik::Data1_Validate() {
                 c.CancelUpdate();  // an untouched new listing is not written
                 return;
             }
-            WriteBoxes(c, changed);
-            c.Update();
             break;
         case DirectoryCursor::EditMode::None:
             if (changed.empty()) return;
@@ -358,20 +352,28 @@ void frmPorvik::Data1_Validate() {
                 MarkSaved(changed);
                 return;
             }
-            c.Edit();
-            [[fallthrough]];
-        case DirectoryCursor::EditMode::Editing:
-            try {
-                WriteBoxes(c, changed);
-                c.Update();
-            } catch (...) {
-                try {
-                    c.CancelUpdate();
-                } catch (...) {
-                }
-                throw;
-            }
             break;
+        case DirectoryCursor::EditMode::Editing:
+            break;
+    }
+    SaveBoxes(c, changed);
+}
+
+void frmPorvik::SaveBoxes(DirectoryCursor& cursor, const std::vector<int>& changed) {
+    const bool adding = cursor.GetEditMode() == DirectoryCursor::EditMode::Adding;
+    if (cursor.GetEditMode() == DirectoryCursor::EditMode::None) cursor.Edit();
+    try {
+        for (int i : changed) cursor.SetField(i, BoxValue(i));
+        cursor.Update();
+    } catch (...) {
+        // A refused change of a listing is dropped whole; a refused new listing stays pending.
+        if (!adding) {
+            try {
+                cursor.CancelUpdate();
+            } catch (...) {
+            }
+        }
+        throw;
     }
     MarkSaved(changed);
 }
@@ -486,24 +488,7 @@ void frmPorvik::Menu_About_Click() {
 void frmPorvik::cmdUpdate_Click() {
     Run([this] {
         DirectoryCursor& c = Cursor();
-        const std::vector<int> changed = ChangedBoxes();
-        if (c.GetEditMode() == DirectoryCursor::EditMode::Adding) {
-            WriteBoxes(c, changed);
-            c.Update();
-        } else {
-            if (c.GetEditMode() == DirectoryCursor::EditMode::None) c.Edit();
-            try {
-                WriteBoxes(c, changed);
-                c.Update();
-            } catch (...) {
-                try {
-                    c.CancelUpdate();
-                } catch (...) {
-                }
-                throw;
-            }
-        }
-        MarkSaved(changed);
+        SaveBoxes(c, ChangedBoxes());
         repositionPending_ = true;
         c.SetBookmark(c.LastModified());
     });
@@ -523,21 +508,21 @@ void frmPorvik::cmdRefresh_Click() {
 
 // --- the navigation bar's buttons ---
 
-void frmPorvik::Data1_MoveFirst() {
-    Run([this] {
+void frmPorvik::BarMove(void (*move)(DirectoryCursor&)) {
+    Run([this, move] {
         DirectoryCursor& c = Cursor();
         Data1_Validate();
         repositionPending_ = true;
-        if (c.RecordCount() > 0) c.MoveFirst();
+        if (c.RecordCount() > 0) move(c);
     });
 }
 
+void frmPorvik::Data1_MoveFirst() {
+    BarMove([](DirectoryCursor& c) { c.MoveFirst(); });
+}
+
 void frmPorvik::Data1_MovePrevious() {
-    Run([this] {
-        DirectoryCursor& c = Cursor();
-        Data1_Validate();
-        repositionPending_ = true;
-        if (c.RecordCount() == 0) return;
+    BarMove([](DirectoryCursor& c) {
         if (!c.HasCurrent())
             c.MoveLast();
         else if (c.AbsolutePosition() > 0)
@@ -546,11 +531,7 @@ void frmPorvik::Data1_MovePrevious() {
 }
 
 void frmPorvik::Data1_MoveNext() {
-    Run([this] {
-        DirectoryCursor& c = Cursor();
-        Data1_Validate();
-        repositionPending_ = true;
-        if (c.RecordCount() == 0) return;
+    BarMove([](DirectoryCursor& c) {
         if (!c.HasCurrent())
             c.MoveLast();
         else if (!c.IsLast())
@@ -559,12 +540,7 @@ void frmPorvik::Data1_MoveNext() {
 }
 
 void frmPorvik::Data1_MoveLast() {
-    Run([this] {
-        DirectoryCursor& c = Cursor();
-        Data1_Validate();
-        repositionPending_ = true;
-        if (c.RecordCount() > 0) c.MoveLast();
-    });
+    BarMove([](DirectoryCursor& c) { c.MoveLast(); });
 }
 
 // --- window events ---

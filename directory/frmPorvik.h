@@ -104,8 +104,11 @@ class frmPorvik : public QMainWindow {
     /// The value to store for box i.
     FieldValue BoxValue(int pos) const;
     void MarkSaved(const std::vector<int>& positions);
-    /// Writes the changed boxes into the listing being added or changed.
-    void WriteBoxes(DirectoryCursor& cursor, const std::vector<int>& changed);
+    /// Writes the changed boxes into the listing being added, or into the current listing
+    /// (Edit, fields, Update); a refused change of a listing is dropped and the refusal thrown.
+    void SaveBoxes(DirectoryCursor& cursor, const std::vector<int>& changed);
+    /// A move of the navigation bar: the boxes saved first, then `move` on a table with listings.
+    void BarMove(void (*move)(DirectoryCursor&));
     void ShowFailure(const QString& text);
 
     std::filesystem::path database_;
