@@ -1,1 +1,251 @@
-// Placeholder: to be written.
+// BatchCommands: porvik's command line and the commands that publish and export without a
+// window, each run on the cursor in the current working folder.
+#include "tools/BatchCommands.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+
+#include "directory/DirectoryCursor.h"
+#include "directory/PorvikError.h"
+#include "site/SiteWriters.h"
+#include "tools/RecordTools.h"
+
+namespace porvik {
+
+namespace {
+
+struct CommandForm {
+    std::string_view name;
+    bool takesPosition;  ///< one argument, POS; otherwise none
+    bool batch;          ///< run by RunBatchCommand (set-password belongs to the start-up)
+};
+
+constexpr CommandForm kCommands[] = {
+    {"write-index", false, true},  {"write-page", true, true},     {"write-menu-page", true, true},
+    {"export-email", false, true}, {"set-password", false, false},
+};
+
+const CommandForm* FindCommand(std::string_view name) {
+    for (const CommandForm& form : kCommands) {
+        if (form.name == name) return &form;
+    }
+    return nullptr;
+}
+
+/// A whole number as written: an optional sign, then decimal digits only.
+bool IsWholeNumber(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+/// The usage error of `line`, checked once its words are read; empty when it is well formed.
+std::string CheckCommand(const CommandLine& line, bool commandSeen) {
+    if (!commandSeen) return {};
+    const CommandForm* form = FindCommand(line.command);
+    if (!form) return "unknown command \"" + line.command + "\"";
+    const std::size_t wanted = form->takesPosition ? 1 : 0;
+    if (line.arguments.size() < wanted) {
+        return line.command + " needs POS, the position of the listing (1 for the first)";
+    }
+    if (line.arguments.size() > wanted) {
+        return line.command + (wanted ? " takes one POS" : " takes no arguments") + ", but \"" +
+               line.arguments[wanted] + "\" follows";
+    }
+    if (form->takesPosition && !IsWholeNumber(line.arguments[0])) {
+        return line.command + ": POS must be a whole number (1 for the first listing), not \"" +
+               line.arguments[0] + "\"";
+    }
+    return {};
+}
+
+std::string ListingsText(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " listing" : " listings");
+}
+
+/// Makes the listing at 1-based `position` current, as Go To does: MoveFirst, then Move.
+/// A position outside the table is refused before the cursor moves.
+void MoveToPosition(DirectoryCursor& cursor, std::string_view position) {
+    if (position.starts_with('+')) position.remove_prefix(1);
+    std::int64_t pos = 0;
+    const auto [end, error] =
+        std::from_chars(position.data(), position.data() + position.size(), pos);
+    const std::int64_t count = cursor.RecordCount();
+    if (error != std::errc() || end != position.data() + position.size() || pos < 1 ||
+        pos > count) {
+        const std::string holds =
+            count == 0 ? "the table is empty" : "the table holds " + ListingsText(count);
+        throw PorvikError(PorvikError::Kind::Usage, "There is no listing at position " +
+                                                        std::string(position) + "; " + holds + ".");
+    }
+    cursor.MoveFirst();
+    cursor.Move(pos - 1);
+}
+
+int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator& op) {
+    const std::string& command = line.command;
+    if (command == "write-index") {
+        WriteSearchIndex(cursor, op);
+        op.EndProgress();
+        return 0;
+    }
+    if (command == "export-email") {
+        ExportEmailList(cursor, op);
+        return 0;
+    }
+    MoveToPosition(cursor, line.arguments.at(0));
+    if (command == "write-page") return WriteListingPage(cursor, op) ? 0 : 1;
+    WriteMenuPage(cursor, op);
+    return 0;
+}
+
+/// Refuses a database file that is not there: a batch command never starts a new, empty
+/// directory (which would, for one, replace porvik.txt with an empty index).
+void RequireDatabase(const std::filesystem::path& database) {
+    std::error_code ec;
+    const bool there = std::filesystem::exists(database, ec);
+    if (!there && !ec) {
+        throw PorvikError(PorvikError::Kind::Data,
+                          "The database \"" + database.string() + "\" does not exist.",
+                          database.string());
+    }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    bool databaseGiven = false;
+    bool optionsEnded = false;
+    bool commandSeen = false;
+    const auto fail = [&line](std::string message) {
+        if (line.error.empty()) line.error = std::move(message);
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (!optionsEnded && word.starts_with('-') && word != "-" && !IsWholeNumber(word)) {
+            if (word == "--") {
+                optionsEnded = true;
+            } else if (word == "--help" || word == "-h") {
+                line.help = true;
+            } else if (word == "--database" || word.starts_with("--database=")) {
+                std::string_view file;
+                if (word != "--database") {
+                    file = word.substr(word.find('=') + 1);
+                } else if (i + 1 < argc) {
+                    file = argv[++i];
+                }
+                if (file.empty()) {
+                    fail("--database needs a FILE");
+                } else if (databaseGiven) {
+                    fail("--database is given more than once");
+                }
+                databaseGiven = true;
+                line.database = file;
+            } else {
+                fail("unknown option \"" + std::string(word) + "\"");
+            }
+        } else if (!commandSeen) {
+            commandSeen = true;
+            line.command = word;
+        } else {
+            line.arguments.emplace_back(word);
+        }
+    }
+    if (!line.help) fail(CheckCommand(line, commandSeen));
+    if (!databaseGiven) line.database = DirectoryCursor::DefaultDatabasePath();
+    return line;
+}
+
+std::string UsageText() {
+    return "Usage: porvik [--database FILE] [COMMAND]\n"
+           "\n"
+           "Without a command, porvik opens the directory editor window.\n"
+           "\n"
+           "Commands, run in the current working folder without a window:\n"
+           "  write-index          rewrite porvik.txt, the search index, from every listing\n"
+           "  write-page POS       write the page of the listing at position POS (1 for the\n"
+           "                       first) into sites/ and add its line to newsites.htm\n"
+           "  write-menu-page POS  the same with the menu page and its newsites.htm entry\n"
+           "  export-email         rewrite email.txt with the e-mail address of every listing\n"
+           "  set-password         set the password that the login asks for\n"
+           "\n"
+           "Options:\n"
+           "  --database FILE      the directory database (default: " +
+           DirectoryCursor::DefaultDatabasePath().string() +
+           ")\n"
+           "  -h, --help           show this text\n";
+}
+
+bool IsBatchCommand(const std::string& command) {
+    const CommandForm* form = FindCommand(command);
+    return form && form->batch;
+}
+
+int RunBatchCommand(const CommandLine& line, std::ostream& err,
+                    const std::function<bool()>& login) {
+    if (!line.error.empty()) {
+        err << "porvik: " << line.error << "\n";
+        return 2;
+    }
+    if (!IsBatchCommand(line.command)) {
+        err << "porvik: \"" << line.command << "\" is not a batch command\n";
+        return 2;
+    }
+    if (login && !login()) {
+        err << "porvik: login refused\n";
+        return 1;
+    }
+    BatchOperator op(err, &err == &std::cerr && isatty(STDERR_FILENO));
+    try {
+        RequireDatabase(line.database);
+        DirectoryCursor cursor(line.database);
+        return RunOnCursor(line, cursor, op);
+    } catch (const std::exception& e) {  // PorvikError and anything else, reported once
+        op.EndProgress();
+        err << "porvik: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+BatchOperator::BatchOperator(std::ostream& err, bool showProgress,
+                             std::chrono::milliseconds interval)
+    : err_(err), showProgress_(showProgress), interval_(interval) {}
+
+std::string BatchOperator::AskText(const std::string&) {
+    return {};
+}
+
+void BatchOperator::ShowMessage(const std::string& text) {
+    EndProgress();
+    err_ << text << "\n" << std::flush;
+}
+
+void BatchOperator::SetCaption(const std::string& caption) {
+    if (!showProgress_) return;
+    if (!caption.starts_with("Working on")) {  // the index is written: end the progress line
+        EndProgress();
+        return;
+    }
+    pending_ = caption;
+    if (std::chrono::steady_clock::now() - lastDrawn_ >= interval_) DrawProgress();
+}
+
+void BatchOperator::EndProgress() {
+    if (!pending_.empty()) DrawProgress();
+    if (lineOpen_) err_ << "\n" << std::flush;
+    lineOpen_ = false;
+}
+
+void BatchOperator::DrawProgress() {
+    err_ << '\r' << pending_ << std::flush;
+    pending_.clear();
+    lineOpen_ = true;
+    lastDrawn_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace porvik

@@ -2,11 +2,14 @@
 // current working folder.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "directory/Operator.h"
 
 namespace porvik {
 
@@ -19,6 +22,9 @@ struct CommandLine {
     std::string error;  ///< a usage error; empty when the line is well formed
 };
 
+/// Reads `porvik [--database FILE] [COMMAND [POS]]`, `--help` and `-h`. The commands are the
+/// batch commands and `set-password`; each must have exactly its arguments, and POS must be a
+/// whole number (whether the table has a listing there is found out when the command runs).
 CommandLine ParseCommandLine(int argc, char** argv);
 /// The usage text printed by --help and after a usage error.
 std::string UsageText();
@@ -29,5 +35,32 @@ bool IsBatchCommand(const std::string& command);
 /// refusal when it returns false. Returns the process exit code (0 on success).
 int RunBatchCommand(const CommandLine& line, std::ostream& err,
                     const std::function<bool()>& login = {});
+
+/// The Operator of the batch commands. Messages go to `err`, one per line. The index writer's
+/// "Working on" captions become one progress line, rewritten in place ("\r"), when
+/// `showProgress` is set (standard error is a terminal); the line is redrawn at most once per
+/// `interval` and always for the last pass, and ended with a newline.
+class BatchOperator : public Operator {
+  public:
+    explicit BatchOperator(std::ostream& err, bool showProgress = false,
+                           std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+
+    /// The batch commands ask nothing; an answer would be the empty text of Cancel.
+    std::string AskText(const std::string& prompt) override;
+    void ShowMessage(const std::string& text) override;
+    void SetCaption(const std::string& caption) override;
+    /// Ends an open progress line (after the last pass, or before an error is printed).
+    void EndProgress();
+
+  private:
+    void DrawProgress();
+
+    std::ostream& err_;
+    bool showProgress_;
+    std::chrono::milliseconds interval_;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+    std::string pending_;  ///< the newest progress caption not drawn yet
+    bool lineOpen_ = false;
+};
 
 }  // namespace porvik
