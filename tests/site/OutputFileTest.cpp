@@ -1,0 +1,270 @@
+// Tests of the output files: the value writers, atomic replacement, appending, and reported
+// failures that leave earlier files whole.
+#include "site/OutputFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "directory/PorvikError.h"
+#include "tests/support/TempFolder.h"
+
+namespace porvik {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+/// Names in `folder` (temporary files included).
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The text one writer makes of one value, in a file of its own.
+std::string Written(void (*put)(OutputFile&, std::string_view), std::string_view value) {
+    TempFolder dir;
+    {
+        OutputFile file(dir / "out.txt", OutputFile::Mode::Replace);
+        put(file, value);
+        file.Commit();
+    }
+    return ReadBytes(dir / "out.txt");
+}
+
+void PutIndex(OutputFile& f, std::string_view v) {
+    f.IndexValue(v);
+}
+void PutCleanedIndex(OutputFile& f, std::string_view v) {
+    f.CleanedIndexValue(v);
+}
+void PutUnescaped(OutputFile& f, std::string_view v) {
+    f.UnescapedValue(v);
+}
+void PutCleaned(OutputFile& f, std::string_view v) {
+    f.CleanedValue(v);
+}
+
+struct ValueCase {
+    const char* name;
+    std::string value;
+    std::string index;         ///< IndexValue
+    std::string cleanedIndex;  ///< CleanedIndexValue
+    std::string unescaped;     ///< UnescapedValue
+    std::string cleaned;       ///< CleanedValue
+};
+
+class ValueWriters : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueWriters, WriteTheValue) {
+    const ValueCase& c = GetParam();
+    EXPECT_EQ(Written(PutIndex, c.value), c.index);
+    EXPECT_EQ(Written(PutCleanedIndex, c.value), c.cleanedIndex);
+    EXPECT_EQ(Written(PutUnescaped, c.value), c.unescaped);
+    EXPECT_EQ(Written(PutCleaned, c.value), c.cleaned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValueWriters,
+    ::testing::Values(
+        ValueCase{"Plain", "Pizza & Pasta", "Pizza & Pasta", "Pizza & Pasta", "Pizza & Pasta",
+                  "Pizza & Pasta"},
+        ValueCase{"LineBreaks", "a\r\nb\nc\rd", "a  b c d", "a  b c d", "a\r\nb\nc\rd", "a  b c d"},
+        ValueCase{"TabOnlyCleaned", "a\tb", "a\tb", "a b", "a\tb", "a b"},
+        ValueCase{"MarkerColons", "U:1 u:2 D:3 d:4 G:5 g:6 K:7 k:8",
+                  "U&#58;1 u&#58;2 D&#58;3 d&#58;4 G&#58;5 g&#58;6 K&#58;7 k&#58;8",
+                  "U&#58;1 u&#58;2 D&#58;3 d&#58;4 G&#58;5 g&#58;6 K&#58;7 k&#58;8",
+                  "U:1 u:2 D:3 d:4 G:5 g:6 K:7 k:8", "U:1 u:2 D:3 d:4 G:5 g:6 K:7 k:8"},
+        ValueCase{"EndMark",
+                  "ENDFILE: endfile: xEndFile:", "ENDFILE&#58; endfile&#58; xEndFile&#58;",
+                  "ENDFILE&#58; endfile&#58; xEndFile&#58;",
+                  "ENDFILE: endfile: xEndFile:", "ENDFILE: endfile: xEndFile:"},
+        ValueCase{"OtherColonsKept", ":x T:y http://a.example E: FILE: ENDFILE :",
+                  ":x T:y http://a.example E: FILE: ENDFILE :",
+                  ":x T:y http://a.example E: FILE: ENDFILE :",
+                  ":x T:y http://a.example E: FILE: ENDFILE :",
+                  ":x T:y http://a.example E: FILE: ENDFILE :"},
+        ValueCase{"BreakBetweenLetterAndColon", "U\r:", "U :", "U :", "U\r:", "U :"},
+        ValueCase{
+            "CodePage", "Zo\xC3\xAB \xE2\x82\xAC \xE6\x97\xA5 K:", "Zo\xEB \x80 &#26085; K&#58;",
+            "Zo\xEB \x80 &#26085; K&#58;", "Zo\xEB \x80 &#26085; K:", "Zo\xEB \x80 &#26085; K:"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+    TempFolder dir;
+    WriteFile(dir / "porvik.txt", "old content that is longer than the new one\r\n");
+    {
+        OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
+        file.Literal("T:");
+        file.UnescapedValue("new");
+        file.CrLf();
+        // Until the commit, readers still see the previous file.
+        EXPECT_EQ(ReadBytes(dir / "porvik.txt"), "old content that is longer than the new one\r\n");
+        file.Commit();
+    }
+    EXPECT_EQ(ReadBytes(dir / "porvik.txt"), "T:new\r\n");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+}
+
+TEST(OutputFile, RunWithoutCommitLeavesThePreviousFileWhole) {
+    TempFolder dir;
+    WriteFile(dir / "porvik.txt", "previous\r\n");
+    {
+        OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
+        // Enough to pass through the buffer to the temporary file several times.
+        for (int i = 0; i < 20000; ++i) file.Literal("T:partial line of a failed run\r\n");
+    }
+    EXPECT_EQ(ReadBytes(dir / "porvik.txt"), "previous\r\n");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+}
+
+TEST(OutputFile, LargeFilePassesThroughTheBufferIntact) {
+    TempFolder dir;
+    std::string expected;
+    {
+        OutputFile file(dir / "big.txt", OutputFile::Mode::Replace);
+        for (int i = 0; i < 30000; ++i) {
+            const std::string value = "line " + std::to_string(i) + " \xC3\xAB";
+            file.UnescapedValue(value);
+            file.CrLf();
+            expected += "line " + std::to_string(i) + " \xEB\r\n";
+        }
+        file.Commit();
+    }
+    EXPECT_EQ(ReadBytes(dir / "big.txt"), expected);
+}
+
+TEST(OutputFile, AppendAddsToTheFileAndCreatesItWhenMissing) {
+    TempFolder dir;
+    for (const char* line : {"first", "second"}) {
+        OutputFile file(dir / "newsites.htm", OutputFile::Mode::Append);
+        file.UnescapedValue(line);
+        file.CrLf();
+        file.Commit();
+    }
+    EXPECT_EQ(ReadBytes(dir / "newsites.htm"), "first\r\nsecond\r\n");
+}
+
+TEST(OutputFile, AppendWithoutCommitAddsNothing) {
+    TempFolder dir;
+    WriteFile(dir / "newsites.htm", "kept\r\n");
+    {
+        OutputFile file(dir / "newsites.htm", OutputFile::Mode::Append);
+        file.Literal("half an entry");
+    }
+    EXPECT_EQ(ReadBytes(dir / "newsites.htm"), "kept\r\n");
+}
+
+/// The message and file of the error that `make` throws.
+template <class F>
+PorvikError ErrorOf(F make) {
+    try {
+        make();
+    } catch (const PorvikError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no PorvikError thrown";
+    return PorvikError(PorvikError::Kind::Data, "");
+}
+
+TEST(OutputFile, FailureToCreateNamesTheFileAndTheReason) {
+    TempFolder dir;
+    WriteFile(dir / "plain", "a regular file\r\n");
+    struct Case {
+        fs::path target;
+        OutputFile::Mode mode;
+        std::string message;
+    };
+    const std::string base = dir.path().string();
+    const Case cases[] = {
+        {dir / "sites" / "1.htm", OutputFile::Mode::Replace,
+         "Could not create " + base + "/sites/1.htm: " + std::strerror(ENOENT)},
+        {dir / "plain" / "1.htm", OutputFile::Mode::Replace,
+         "Could not create " + base + "/plain/1.htm: " + std::strerror(ENOTDIR)},
+        {dir / "missing" / "newsites.htm", OutputFile::Mode::Append,
+         "Could not open " + base +
+             "/missing/newsites.htm for appending: " + std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        const PorvikError e = ErrorOf([&] { OutputFile file(c.target, c.mode); });
+        EXPECT_EQ(e.kind(), PorvikError::Kind::File);
+        EXPECT_EQ(std::string(e.what()), c.message);
+        EXPECT_EQ(e.where(), c.target.string());
+    }
+    EXPECT_EQ(ReadBytes(dir / "plain"), "a regular file\r\n");
+}
+
+TEST(OutputFile, FailureToReplaceRemovesTheTemporaryFile) {
+    TempFolder dir;
+    fs::create_directory(dir / "porvik.txt");  // a folder where the file should go
+    const PorvikError e = ErrorOf([&] {
+        OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
+        file.Literal("T:x\r\n");
+        file.Commit();
+    });
+    EXPECT_EQ(e.kind(), PorvikError::Kind::File);
+    EXPECT_EQ(
+        std::string(e.what()).rfind("Could not replace " + (dir / "porvik.txt").string() + ": ", 0),
+        0u)
+        << e.what();
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+}
+
+TEST(OutputFile, WriteFailureIsReportedAndLeavesThePreviousFile) {
+    // A file size limit makes the write fail even where permissions do not stop it (root).
+    TempFolder dir;
+    WriteFile(dir / "porvik.txt", "previous\r\n");
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PorvikError e = ErrorOf([&] {
+        OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
+        for (int i = 0; i < 10000; ++i) file.Literal("0123456789");
+        file.Commit();
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(std::string(e.what()),
+              "Could not write " + (dir / "porvik.txt").string() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(ReadBytes(dir / "porvik.txt"), "previous\r\n");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+}
+
+TEST(OutputFile, NewFileGetsTheUsualPermissions) {
+    TempFolder dir;
+    const mode_t mask = umask(022);
+    {
+        OutputFile file(dir / "email.txt", OutputFile::Mode::Replace);
+        file.Commit();
+    }
+    umask(mask);
+    const auto perms = fs::status(dir / "email.txt").permissions();
+    EXPECT_EQ(perms, fs::perms(0644));
+}
+
+TEST(InFolder, KeepsRelativeNamesShort) {
+    EXPECT_EQ(InFolder(".", "porvik.txt"), fs::path("porvik.txt"));
+    EXPECT_EQ(InFolder("", "sites/1.htm"), fs::path("sites/1.htm"));
+    EXPECT_EQ(InFolder("out", "email.txt"), fs::path("out/email.txt"));
+}
+
+}  // namespace
+}  // namespace porvik
