@@ -3,34 +3,27 @@
 #include "site/OutputFile.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 
 #include "directory/PorvikError.h"
+#include "tests/site/FailureHelpers.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik {
 namespace {
 
+using test::ErrorOf;
+using test::FileNames;
+using test::FileSizeLimit;
 using test::ReadBytes;
 using test::TempFolder;
 namespace fs = std::filesystem;
 
 void WriteFile(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-/// Names in `folder` (temporary files included).
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 /// The text one writer makes of one value, in a file of its own.
@@ -115,7 +108,7 @@ TEST(OutputFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
         file.Commit();
     }
     EXPECT_EQ(ReadBytes(dir / "porvik.txt"), "T:new\r\n");
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"porvik.txt"});
 }
 
 TEST(OutputFile, RunWithoutCommitLeavesThePreviousFileWhole) {
@@ -127,7 +120,7 @@ TEST(OutputFile, RunWithoutCommitLeavesThePreviousFileWhole) {
         for (int i = 0; i < 20000; ++i) file.Literal("T:partial line of a failed run\r\n");
     }
     EXPECT_EQ(ReadBytes(dir / "porvik.txt"), "previous\r\n");
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"porvik.txt"});
 }
 
 TEST(OutputFile, LargeFilePassesThroughTheBufferIntact) {
@@ -165,18 +158,6 @@ TEST(OutputFile, AppendWithoutCommitAddsNothing) {
         file.Literal("half an entry");
     }
     EXPECT_EQ(ReadBytes(dir / "newsites.htm"), "kept\r\n");
-}
-
-/// The message and file of the error that `make` throws.
-template <class F>
-PorvikError ErrorOf(F make) {
-    try {
-        make();
-    } catch (const PorvikError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no PorvikError thrown";
-    return PorvikError(PorvikError::Kind::Data, "");
 }
 
 TEST(OutputFile, FailureToCreateNamesTheFileAndTheReason) {
@@ -219,33 +200,23 @@ TEST(OutputFile, FailureToReplaceRemovesTheTemporaryFile) {
         std::string(e.what()).rfind("Could not replace " + (dir / "porvik.txt").string() + ": ", 0),
         0u)
         << e.what();
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"porvik.txt"});
 }
 
 TEST(OutputFile, WriteFailureIsReportedAndLeavesThePreviousFile) {
     // A file size limit makes the write fail even where permissions do not stop it (root).
     TempFolder dir;
     WriteFile(dir / "porvik.txt", "previous\r\n");
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const PorvikError e = ErrorOf([&] {
+        FileSizeLimit limit(1000);
         OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
         for (int i = 0; i < 10000; ++i) file.Literal("0123456789");
         file.Commit();
     });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_EQ(std::string(e.what()),
               "Could not write " + (dir / "porvik.txt").string() + ": " + std::strerror(EFBIG));
     EXPECT_EQ(ReadBytes(dir / "porvik.txt"), "previous\r\n");
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"porvik.txt"});
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"porvik.txt"});
 }
 
 TEST(OutputFile, NewFileGetsTheUsualPermissions) {

@@ -8,6 +8,7 @@
 
 #include "directory/PorvikError.h"
 #include "site/SiteWriters.h"
+#include "tests/site/FailureHelpers.h"
 #include "tests/site/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
 
@@ -15,6 +16,8 @@ namespace porvik {
 namespace {
 
 using test::AddListings;
+using test::ErrorOf;
+using test::FileNames;
 using test::MakeListing;
 using test::ReadBytes;
 using test::RecordingOperator;
@@ -68,13 +71,7 @@ struct Site {
     }
     std::string Page(const std::string& name) const { return ReadBytes(dir / "sites" / name); }
     std::string NewSites() const { return ReadBytes(dir / "newsites.htm"); }
-    std::vector<std::string> SitesNames() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir / "sites"))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> SitesNames() const { return FileNames(dir / "sites"); }
 
     TempFolder dir;
     std::unique_ptr<DirectoryCursor> cursor;
@@ -172,18 +169,6 @@ TEST(ListingPage, LeavesTheCursorWhereItWas) {
     WriteMenuPage(*site.cursor, site.op, site.dir.path());
     EXPECT_EQ(site.cursor->AbsolutePosition(), 1);
     EXPECT_EQ(site.SitesNames(), std::vector<std::string>{"2.htm"});
-}
-
-/// The error that `run` throws.
-template <class F>
-PorvikError ErrorOf(F run) {
-    try {
-        run();
-    } catch (const PorvikError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no PorvikError thrown";
-    return PorvikError(PorvikError::Kind::Data, "");
 }
 
 using Writer = void (*)(DirectoryCursor&, Operator&, const fs::path&);

@@ -1,14 +1,13 @@
 // Tests of the search index writer: whole porvik.txt files byte for byte, the caption sequence,
 // the walk's end on the last listing, defused markers, and failures that keep the earlier file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <fstream>
 
 #include "directory/PorvikError.h"
 #include "site/SiteWriters.h"
+#include "tests/site/FailureHelpers.h"
 #include "tests/site/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,6 +15,9 @@ namespace porvik {
 namespace {
 
 using test::AddListings;
+using test::ErrorOf;
+using test::FileNames;
+using test::FileSizeLimit;
 using test::MakeListing;
 using test::ReadBytes;
 using test::RecordingOperator;
@@ -32,15 +34,7 @@ struct Table {
     }
     std::string Index() const { return ReadBytes(dir / "porvik.txt"); }
     void Run() { WriteSearchIndex(*cursor, op, dir.path()); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("porvik.db", 0) != 0) names.push_back(name);  // the database's own
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return FileNames(dir.path()); }
 
     TempFolder dir;
     std::unique_ptr<DirectoryCursor> cursor;
@@ -160,18 +154,6 @@ TEST(SearchIndex, RunningTwiceReplacesTheFile) {
     table.Run();
     EXPECT_EQ(table.Index(), "T:No Name - 1U:../nosite.htmD:G:K:" + kLineEnd);
     EXPECT_EQ(table.Names(), std::vector<std::string>{"porvik.txt"});
-}
-
-/// The error that `run` throws.
-template <class F>
-PorvikError ErrorOf(F run) {
-    try {
-        run();
-    } catch (const PorvikError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no PorvikError thrown";
-    return PorvikError(PorvikError::Kind::Data, "");
 }
 
 TEST(SearchIndex, UncreatableFileIsReportedBeforeTheWalk) {
