@@ -10,6 +10,7 @@
 #include "site/SiteWriters.h"
 #include "tests/site/FailureHelpers.h"
 #include "tests/site/RecordingOperator.h"
+#include "tests/site/SampleListings.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik {
@@ -18,6 +19,7 @@ namespace {
 using test::AddListings;
 using test::ErrorOf;
 using test::FileNames;
+using test::FullListing;
 using test::MakeListing;
 using test::ReadBytes;
 using test::RecordingOperator;
@@ -31,33 +33,6 @@ const std::string kButtonHead =
 const std::string kMenuHead =
     "<html>  <head> <meta name=\"GENERATOR\" content=\"SearchPorvik 1.0\"> <title>";
 const std::string kBodyStart = "\" > </head>  <body bgcolor=\"ffffff\">";
-
-/// Every field the writers use, with a name outside ASCII and a Description and Keywords that
-/// hold line breaks and a tab.
-Listing FullListing() {
-    return MakeListing({{FILENO, "000123"},
-                        {NATLORGCOD, "CAT01"},
-                        {NAME, "Zo\xC3\xAB's Pizza"},
-                        {CONTACT, "Ann Lee"},
-                        {ADDRESS1, "12 Main St"},
-                        {ADDRESS2, "Suite 4"},
-                        {CITY, "Rome"},
-                        {STATE, "GA"},
-                        {ZIP, "30161"},
-                        {DP, "DP9"},
-                        {CARID, "C7"},
-                        {DAYNO, "706-555-0101"},
-                        {FAXNO, "706-555-0102"},
-                        {NIGHTNO, "706-555-0103"},
-                        {EMAIL, "ann@zoe.example"},
-                        {GRAPHICS, "logo.gif"},
-                        {GRAP_LINK, "http://zoe.example/"},
-                        {Description,
-                         "Pizza\r\nand pasta \xE2\x82\xAC"
-                         "5"},
-                        {Keywords, "pizza\tpasta \xE6\x97\xA5"},
-                        {URL, "http://zoe.example/page.htm"}});
-}
 
 const std::string kFullTitle = "Zo\xEB's Pizza - 000123";
 
@@ -205,31 +180,29 @@ TEST_P(BothWriters, RefuseFileNumbersThatLeaveTheSitesFolder) {
     }
 }
 
-TEST_P(BothWriters, MissingSitesFolderIsReportedAndNothingIsAppended) {
-    Site site({MakeListing({{FILENO, "7"}})}, /*withSites=*/false);
-    std::ofstream(site.dir / "newsites.htm", std::ios::binary) << "earlier\r\n";
-    const PorvikError e =
-        ErrorOf([&] { GetParam().write(*site.cursor, site.op, site.dir.path()); });
-    const std::string page = (site.dir / "sites" / "7.htm").string();
-    EXPECT_EQ(e.kind(), PorvikError::Kind::File);
-    EXPECT_EQ(std::string(e.what()), "Could not create " + page + ": " + std::strerror(ENOENT));
-    EXPECT_EQ(site.NewSites(), "earlier\r\n");
-    EXPECT_FALSE(fs::exists(site.dir / "sites"));
-}
-
-TEST_P(BothWriters, SitesThatIsAFileIsReportedAndLeftWhole) {
-    Site site({MakeListing({{FILENO, "7"}})}, /*withSites=*/false);
-    std::ofstream(site.dir / "sites", std::ios::binary) << "not a folder";
-    const PorvikError e =
-        ErrorOf([&] { GetParam().write(*site.cursor, site.op, site.dir.path()); });
-    EXPECT_EQ(std::string(e.what()), "Could not create " + (site.dir / "sites" / "7.htm").string() +
-                                         ": " + std::strerror(ENOTDIR));
-    EXPECT_EQ(ReadBytes(site.dir / "sites"), "not a folder");
-    EXPECT_FALSE(fs::exists(site.dir / "newsites.htm"));
+TEST_P(BothWriters, UnusableSitesFolderIsReportedAndNothingIsAppended) {
+    struct Case {
+        const char* sitesFile;  ///< nullptr: no sites at all; else a regular file of that text
+        int error;
+    };
+    for (const Case c : {Case{nullptr, ENOENT}, Case{"not a folder", ENOTDIR}}) {
+        Site site({MakeListing({{FILENO, "7"}})}, /*withSites=*/false);
+        if (c.sitesFile) std::ofstream(site.dir / "sites", std::ios::binary) << c.sitesFile;
+        std::ofstream(site.dir / "newsites.htm", std::ios::binary) << "earlier\r\n";
+        const PorvikError e =
+            ErrorOf([&] { GetParam().write(*site.cursor, site.op, site.dir.path()); });
+        EXPECT_EQ(e.kind(), PorvikError::Kind::File);
+        EXPECT_EQ(std::string(e.what()), "Could not create " +
+                                             (site.dir / "sites" / "7.htm").string() + ": " +
+                                             std::strerror(c.error));
+        EXPECT_EQ(site.NewSites(), "earlier\r\n");
+        EXPECT_EQ(ReadBytes(site.dir / "sites"), c.sitesFile ? c.sitesFile : "");
+        EXPECT_EQ(fs::exists(site.dir / "sites"), c.sitesFile != nullptr);
+    }
 }
 
 TEST_P(BothWriters, ReadOnlySitesFolderKeepsTheEarlierPage) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root; see SitesThatIsAFile";
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root; see UnusableSitesFolder";
     Site site({MakeListing({{FILENO, "7"}})});
     std::ofstream(site.dir / "sites" / "7.htm", std::ios::binary) << "earlier page";
     fs::permissions(site.dir / "sites", fs::perms(0555));

@@ -9,6 +9,7 @@
 #include "site/SiteWriters.h"
 #include "tests/site/FailureHelpers.h"
 #include "tests/site/RecordingOperator.h"
+#include "tests/site/SampleListings.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik {
@@ -18,6 +19,7 @@ using test::AddListings;
 using test::ErrorOf;
 using test::FileNames;
 using test::FileSizeLimit;
+using test::FullListing;
 using test::MakeListing;
 using test::ReadBytes;
 using test::RecordingOperator;
@@ -61,26 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OnlyFileNumber", MakeListing({{FILENO, "7"}}),
                  "T:No Name - 7U:../nosite.htmD:G:K:" + kLineEnd},
         LineCase{"Nothing", Listing{}, "T:No NameU:../nosite.htmD:G:K:" + kLineEnd},
-        LineCase{"FullListingWithoutEmail",
-                 MakeListing({{FILENO, "000123"},
-                              {NAME, "Zo\xC3\xAB's Pizza"},
-                              {CONTACT, "Ann Lee"},
-                              {ADDRESS1, "12 Main St"},
-                              {ADDRESS2, "Suite 4"},
-                              {CITY, "Rome"},
-                              {STATE, "GA"},
-                              {ZIP, "30161"},
-                              {DAYNO, "706-555-0101"},
-                              {FAXNO, "706-555-0102"},
-                              {NIGHTNO, "706-555-0103"},
-                              {EMAIL, "ann@zoe.example"},
-                              {GRAPHICS, "logo.gif"},
-                              {GRAP_LINK, "http://zoe.example/"},
-                              {Description,
-                               "Pizza\r\nand pasta \xE2\x82\xAC"
-                               "5"},
-                              {Keywords, "pizza\tpasta \xE6\x97\xA5"},
-                              {URL, "http://zoe.example/page.htm"}}),
+        LineCase{"FullListingWithoutEmail", FullListing(),
                  "T:Zo\xEB's Pizza - 000123U:http://zoe.example/page.htmD:CONTACT: Ann "
                  "Lee<br>12 Main St<br>Suite 4<br>Rome  GA  30161<br>TEL.706-555-0101<br>"
                  "FAX.706-555-0102<br>TEL.706-555-0103<br>Pizza  and pasta \x80"
