@@ -1,4 +1,7 @@
 // porvik: the city directory desktop program.
+#include "shell/EditorWindow.h"
 #include "shell/Module1.h"
 
-int main(int argc, char** argv) { return porvik::Module1Main(argc, argv); }
+int main(int argc, char** argv) {
+    return porvik::Module1Main(argc, argv, porvik::OpenEditorWindow);
+}

@@ -1,0 +1,41 @@
+// Small controls of the shell windows that the toolkit lacks as such: a picture box and a line.
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QWidget>
+
+namespace porvik {
+
+/// Shows a picture at its top left corner.
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit PictureBox(QWidget* parent = nullptr);
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return picture_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPixmap picture_;
+};
+
+/// A horizontal line from (x1, y) to (x2, y), `width` pixels thick, in one colour.
+class LineControl : public QWidget {
+    Q_OBJECT
+
+  public:
+    LineControl(QWidget* parent, int x1, int x2, int y, int width, QColor color);
+    QColor color() const { return color_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor color_;
+};
+
+}  // namespace porvik

@@ -1,0 +1,21 @@
+// Opens the editor window and connects its About and Browser commands.
+#include "shell/EditorWindow.h"
+
+#include "directory/DirectoryCursor.h"
+#include "directory/frmPorvik.h"
+#include "shell/frmAbout.h"
+#include "shell/frmBrowser.h"
+
+namespace porvik {
+
+QWidget* OpenEditorWindow(const std::filesystem::path& database) {
+    auto* editor =
+        new frmPorvik(database.empty() ? DirectoryCursor::DefaultDatabasePath() : database);
+    QObject::connect(editor, &frmPorvik::aboutRequested, editor,
+                     [editor] { frmAbout::ShowShared(editor); });
+    QObject::connect(editor, &frmPorvik::browserRequested, editor,
+                     [] { frmBrowser::ShowShared(); });
+    return editor;
+}
+
+}  // namespace porvik

@@ -1,0 +1,149 @@
+// The login password setting: hashed with libsodium into the settings file, checked by the
+// login dialog and the batch commands, changed by `porvik set-password`.
+#include "shell/LoginPassword.h"
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace porvik {
+
+namespace {
+
+const QString kHashKey = QStringLiteral("login/passwordHash");
+
+/// The per-user settings file: ~/.config/porvik/porvik.conf (or under $XDG_CONFIG_HOME).
+std::unique_ptr<QSettings> OpenSettings() {
+    return std::make_unique<QSettings>(QStringLiteral("porvik"), QStringLiteral("porvik"));
+}
+
+void InitSodium() {
+    if (sodium_init() < 0) throw std::runtime_error("the password library cannot start");
+}
+
+std::optional<std::string> StoredHash() {
+    QVariant value = OpenSettings()->value(kHashKey);
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+}
+
+/// Turns the terminal's echo off for standard input while it lives.
+class EchoOff {
+  public:
+    EchoOff() {
+        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+            termios quiet = saved_;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        }
+    }
+    ~EchoOff() {
+        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    bool active() const { return active_; }
+
+  private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+}  // namespace
+
+HashCost HashCost::Interactive() {
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+HashCost HashCost::Minimal() {
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+bool CheckLoginPassword(const std::string& typed) {
+    std::optional<std::string> hash = StoredHash();
+    if (!hash) return typed.empty();
+    if (sodium_init() < 0) return false;  // cannot check: nobody gets in
+    return crypto_pwhash_str_verify(hash->c_str(), typed.data(), typed.size()) == 0;
+}
+
+bool LoginPasswordConfigured() {
+    return StoredHash().has_value();
+}
+
+void SetLoginPassword(const std::string& password, HashCost cost) {
+    std::unique_ptr<QSettings> settings = OpenSettings();
+    if (password.empty()) {
+        settings->remove(kHashKey);
+    } else {
+        InitSodium();
+        char hash[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str(hash, password.data(), password.size(), cost.opsLimit,
+                              cost.memLimit) != 0)
+            throw std::runtime_error("not enough memory to hash the password");
+        settings->setValue(kHashKey, QString::fromLatin1(hash));
+        sodium_memzero(hash, sizeof hash);
+    }
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        throw std::runtime_error("cannot write the settings file " + SettingsFilePath());
+}
+
+std::string SettingsFilePath() {
+    return OpenSettings()->fileName().toStdString();
+}
+
+bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prompt,
+                    std::string& line) {
+    err << prompt << std::flush;
+    std::optional<EchoOff> quiet;
+    if (&in == &std::cin) quiet.emplace();
+    bool read = static_cast<bool>(std::getline(in, line));
+    if (quiet && quiet->active()) err << '\n';  // the Enter the operator typed was not echoed
+    return read;
+}
+
+bool BatchLogin(std::istream& in, std::ostream& err) {
+    if (!LoginPasswordConfigured()) return true;
+    std::string typed;
+    if (!ReadSecretLine(in, err, "Password: ", typed)) return false;
+    bool ok = CheckLoginPassword(typed);
+    sodium_memzero(typed.data(), typed.size());
+    return ok;
+}
+
+int SetPasswordCommand(std::istream& in, std::ostream& err, HashCost cost) {
+    std::string first, second;
+    if (!ReadSecretLine(in, err, "New password (empty for none): ", first) ||
+        !ReadSecretLine(in, err, "Retype the new password: ", second)) {
+        err << "porvik: no password given; nothing changed\n";
+        return 1;
+    }
+    const bool same = first == second;
+    sodium_memzero(second.data(), second.size());
+    if (!same) {
+        sodium_memzero(first.data(), first.size());
+        err << "porvik: the two passwords differ; nothing changed\n";
+        return 1;
+    }
+    try {
+        SetLoginPassword(first, cost);
+    } catch (const std::exception& e) {
+        sodium_memzero(first.data(), first.size());
+        err << "porvik: " << e.what() << "\n";
+        return 1;
+    }
+    err << (first.empty() ? "Login password removed: the empty password logs in.\n"
+                          : "Login password changed.\n");
+    sodium_memzero(first.data(), first.size());
+    return 0;
+}
+
+}  // namespace porvik

@@ -1,0 +1,96 @@
+// The splash window: its controls at their design places, texts from the string table, then
+// the version text and the application title.
+#include "shell/frmSplash.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <vector>
+
+#include "shell/AppInfo.h"
+#include "shell/ResourceTexts.h"
+
+namespace porvik {
+
+namespace {
+
+QFont DesignFont(qreal points, bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+/// A label of the frame at `x`, `y` pixels; `width` 0 means it sizes to its text.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const char* tag, int x,
+                  int y, int width, Qt::Alignment align, const QFont& font) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setProperty("Tag", QString::fromLatin1(tag));
+    label->setProperty("AutoSize", width == 0);
+    label->setAlignment(align | Qt::AlignTop);
+    label->setFont(font);
+    label->move(x, y);
+    if (width > 0) label->resize(width, label->sizeHint().height());
+    return label;
+}
+
+}  // namespace
+
+frmSplash::frmSplash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setProperty("Tag", QStringLiteral("1049"));
+    setFixedSize(497, 314);  // 7455 x 4710 twips
+    setAutoFillBackground(true);
+
+    fraMainFrame = new QGroupBox(this);
+    fraMainFrame->setObjectName(QStringLiteral("fraMainFrame"));
+    fraMainFrame->setProperty("Tag", QStringLiteral("1050"));
+    fraMainFrame->setGeometry(10, 4, 477, 306);
+
+    picLogo = new PictureBox(fraMainFrame);
+    picLogo->setObjectName(QStringLiteral("picLogo"));
+    picLogo->setGeometry(34, 57, 121, 159);
+    picLogo->setPicture(AppPicture(121, 159));
+
+    const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
+    const QFont small = DesignFont(8.25, false);
+    lblLicenseTo =
+        MakeLabel(fraMainFrame, "lblLicenseTo", "LicenseTo", "1058", 18, 20, 457, right, small);
+    lblCompanyProduct = MakeLabel(fraMainFrame, "lblCompanyProduct", "CompanyProduct", "1056", 167,
+                                  51, 0, left, DesignFont(18, true));
+    lblProductName = MakeLabel(fraMainFrame, "lblProductName", "Product", "1057", 178, 80, 0, left,
+                               DesignFont(32.25, true));
+    lblPlatform = MakeLabel(fraMainFrame, "lblPlatform", "Platform", "1055", 382, 160, 0, right,
+                            DesignFont(15.75, true));
+    lblVersion = MakeLabel(fraMainFrame, "lblVersion", "Version", "1054", 408, 184, 0, right,
+                           DesignFont(12, true));
+    lblCopyright =
+        MakeLabel(fraMainFrame, "lblCopyright", "Copyright", "1051", 314, 208, 161, left, small);
+    lblCompany =
+        MakeLabel(fraMainFrame, "lblCompany", "Company", "1052", 314, 222, 161, left, small);
+    lblWarning =
+        MakeLabel(fraMainFrame, "lblWarning", "Warning", "1053", 20, 248, 457, left, small);
+
+    Form_Load();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmSplash::Form_Load() {
+    ApplyResourceTexts(this);
+    lblVersion->setText(VersionText());
+    lblProductName->setText(AppTitle());
+    // Labels that size to their text follow their new text and font; the others keep their
+    // width and take the height of one line of the new font.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->property("AutoSize").toBool())
+            label->adjustSize();
+        else
+            label->resize(label->width(), label->sizeHint().height());
+    }
+}
+
+}  // namespace porvik
