@@ -232,7 +232,7 @@ void BatchOperator::SetCaption(const std::string& caption) {
         return;
     }
     pending_ = caption;
-    if (std::chrono::steady_clock::now() - lastDrawn_ >= interval_) DrawProgress();
+    if (!lineOpen_ || std::chrono::steady_clock::now() - lastDrawn_ >= interval_) DrawProgress();
 }
 
 void BatchOperator::EndProgress() {

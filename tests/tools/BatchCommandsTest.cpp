@@ -1,0 +1,326 @@
+// Tests of the batch commands: the command line, the run of each command in the working folder,
+// their refusals, and the progress line of the index writer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "tests/tools/ToolsFixture.h"
+#include "tools/BatchCommands.h"
+
+namespace porvik::test {
+namespace {
+
+// --- command line -----------------------------------------------------------------------------
+
+struct LineCase {
+    const char* what;
+    std::vector<std::string> words;  ///< after the program name
+    std::string command;
+    std::vector<std::string> arguments;
+    bool help;
+    std::string error;     ///< a part of the usage error; "" when the line is well formed
+    std::string database;  ///< "" for the default
+};
+
+class ParseCommandLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ParseCommandLineTest, ReadsTheWords) {
+    const LineCase& c = GetParam();
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "porvik");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const CommandLine line = ParseCommandLine(static_cast<int>(words.size()), argv.data());
+    if (c.error.empty()) {
+        EXPECT_EQ(line.error, "");
+    } else {
+        EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+    }
+    if (!c.error.empty()) return;
+    EXPECT_EQ(line.command, c.command);
+    EXPECT_EQ(line.arguments, c.arguments);
+    EXPECT_EQ(line.help, c.help);
+    EXPECT_EQ(line.database, c.database.empty() ? DirectoryCursor::DefaultDatabasePath()
+                                                : std::filesystem::path(c.database));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseCommandLineTest,
+    testing::Values(
+        LineCase{"Nothing", {}, "", {}, false, "", ""},
+        LineCase{"WriteIndex", {"write-index"}, "write-index", {}, false, "", ""},
+        LineCase{"WritePage", {"write-page", "3"}, "write-page", {"3"}, false, "", ""},
+        LineCase{
+            "WriteMenuPage", {"write-menu-page", "12"}, "write-menu-page", {"12"}, false, "", ""},
+        LineCase{"ExportEmail", {"export-email"}, "export-email", {}, false, "", ""},
+        LineCase{"SetPassword", {"set-password"}, "set-password", {}, false, "", ""},
+        LineCase{"Database",
+                 {"--database", "d.db", "write-index"},
+                 "write-index",
+                 {},
+                 false,
+                 "",
+                 "d.db"},
+        LineCase{"DatabaseWithEquals",
+                 {"--database=x/d.db", "export-email"},
+                 "export-email",
+                 {},
+                 false,
+                 "",
+                 "x/d.db"},
+        LineCase{"DatabaseAfterCommand",
+                 {"write-page", "1", "--database", "d.db"},
+                 "write-page",
+                 {"1"},
+                 false,
+                 "",
+                 "d.db"},
+        LineCase{"NegativePositionIsAWholeNumber",
+                 {"write-page", "-1"},
+                 "write-page",
+                 {"-1"},
+                 false,
+                 "",
+                 ""},
+        LineCase{"EndOfOptions", {"--", "write-page", "7"}, "write-page", {"7"}, false, "", ""},
+        LineCase{"Help", {"--help"}, "", {}, true, "", ""},
+        LineCase{"ShortHelp", {"-h"}, "", {}, true, "", ""},
+        LineCase{"HelpOutweighsMissingPos", {"write-page", "-h"}, "write-page", {}, true, "", ""},
+        LineCase{"MissingPos", {"write-page"}, "", {}, false, "write-page needs POS", ""},
+        LineCase{"ExtraPos",
+                 {"write-menu-page", "1", "2"},
+                 "",
+                 {},
+                 false,
+                 "write-menu-page takes one POS, but \"2\" follows",
+                 ""},
+        LineCase{"FractionalPos",
+                 {"write-page", "2.5"},
+                 "",
+                 {},
+                 false,
+                 "POS must be a whole number",
+                 ""},
+        LineCase{"WordPos", {"write-page", "two"}, "", {}, false, "not \"two\"", ""},
+        LineCase{"EmptyPos", {"write-page", ""}, "", {}, false, "POS must be a whole number", ""},
+        LineCase{"ExtraArgument",
+                 {"write-index", "now"},
+                 "",
+                 {},
+                 false,
+                 "write-index takes no arguments",
+                 ""},
+        LineCase{"SetPasswordTakesNone",
+                 {"set-password", "secret"},
+                 "",
+                 {},
+                 false,
+                 "set-password takes no arguments",
+                 ""},
+        LineCase{
+            "UnknownCommand", {"write-all"}, "", {}, false, "unknown command \"write-all\"", ""},
+        LineCase{"UnknownOption",
+                 {"--verbose", "write-index"},
+                 "",
+                 {},
+                 false,
+                 "unknown option \"--verbose\"",
+                 ""},
+        LineCase{"DatabaseWithoutFile",
+                 {"write-index", "--database"},
+                 "",
+                 {},
+                 false,
+                 "--database needs a FILE",
+                 ""},
+        LineCase{"DatabaseTwice",
+                 {"--database", "a", "--database", "b", "write-index"},
+                 "",
+                 {},
+                 false,
+                 "more than once",
+                 ""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(BatchCommandTest, OnlyTheEngineCommandsAreBatchCommands) {
+    for (const char* name : {"write-index", "write-page", "write-menu-page", "export-email"}) {
+        EXPECT_TRUE(IsBatchCommand(name)) << name;
+    }
+    for (const char* name : {"", "set-password", "write", "WRITE-INDEX", "--help"}) {
+        EXPECT_FALSE(IsBatchCommand(name)) << name;
+    }
+}
+
+TEST(BatchCommandTest, UsageNamesEveryCommandAndOption) {
+    const std::string usage = UsageText();
+    for (const char* word :
+         {"Usage: porvik [--database FILE] [COMMAND]", "write-index", "write-page POS",
+          "write-menu-page POS", "export-email", "set-password", "--database FILE", "-h, --help"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+// --- runs ------------------------------------------------------------------------------------
+
+/// Runs the commands with the temporary folder as the working folder.
+class BatchRunTest : public ToolsTest {
+  protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    /// The listings A (FILENO 1), B (no FILENO) and C (FILENO 3), with addresses.
+    void OpenThree() {
+        Open({MakeListing({{FILENO, "1"}, {NAME, "A"}, {EMAIL, "a@x.example"}}),
+              MakeListing({{NAME, "B"}}),
+              MakeListing({{FILENO, "3"}, {NAME, "C"}, {EMAIL, "c@x.example"}})});
+        cursor_.reset();
+    }
+    int Run(std::vector<std::string> words, const std::function<bool()>& login = {}) {
+        CommandLine line;
+        line.database = Database();
+        line.command = words.at(0);
+        line.arguments.assign(words.begin() + 1, words.end());
+        return RunBatchCommand(line, err_, login);
+    }
+    bool Exists(const char* name) const { return std::filesystem::exists(folder_ / name); }
+
+    std::filesystem::path previous_;
+    std::ostringstream err_;
+};
+
+TEST_F(BatchRunTest, WritePageWritesTheListingAtThePosition) {
+    OpenThree();
+    std::filesystem::create_directory("sites");
+    EXPECT_EQ(Run({"write-page", "3"}), 0);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_TRUE(Exists("sites/3.htm"));
+    EXPECT_EQ(ReadBytes("newsites.htm"), "<a href=\"3.htm\">C - 3<br>\r\n");
+    EXPECT_EQ(Run({"write-menu-page", "1"}), 0);
+    EXPECT_TRUE(Exists("sites/1.htm"));
+    EXPECT_NE(ReadBytes("newsites.htm").find("\r\n<b><a target=\"_top\""), std::string::npos);
+}
+
+TEST_F(BatchRunTest, WritePageWithoutFileNumberSaysSoAndFails) {
+    OpenThree();
+    std::filesystem::create_directory("sites");
+    EXPECT_NE(Run({"write-page", "2"}), 0);
+    EXPECT_EQ(err_.str(), "No File Number\n");
+    EXPECT_TRUE(std::filesystem::is_empty("sites"));
+    EXPECT_FALSE(Exists("newsites.htm"));
+}
+
+TEST_F(BatchRunTest, PositionOutsideTheTableIsRefused) {
+    OpenThree();
+    std::filesystem::create_directory("sites");
+    for (const char* pos : {"0", "4", "-1", "99999999999999999999"}) {
+        err_.str("");
+        EXPECT_EQ(Run({"write-menu-page", pos}), 1) << pos;
+        EXPECT_EQ(err_.str(), "porvik: There is no listing at position " + std::string(pos) +
+                                  "; the table holds 3 listings.\n");
+    }
+    EXPECT_FALSE(Exists("newsites.htm"));
+}
+
+TEST_F(BatchRunTest, PositionOnAnEmptyTableIsRefused) {
+    Open({});
+    cursor_.reset();
+    EXPECT_EQ(Run({"write-page", "1"}), 1);
+    EXPECT_EQ(err_.str(), "porvik: There is no listing at position 1; the table is empty.\n");
+}
+
+TEST_F(BatchRunTest, MissingSitesFolderIsReportedWithTheFileName) {
+    OpenThree();
+    EXPECT_EQ(Run({"write-page", "1"}), 1);
+    EXPECT_EQ(err_.str().rfind("porvik: ", 0), 0u) << err_.str();
+    EXPECT_NE(err_.str().find("sites/1.htm"), std::string::npos) << err_.str();
+    EXPECT_FALSE(Exists("newsites.htm"));
+}
+
+TEST_F(BatchRunTest, WriteIndexAndExportWriteTheirFiles) {
+    OpenThree();
+    EXPECT_EQ(Run({"write-index"}), 0);
+    EXPECT_EQ(Run({"export-email"}), 0);
+    EXPECT_EQ(err_.str(), "");  // no progress when standard error is no terminal
+    const std::string index = ReadBytes("porvik.txt");
+    EXPECT_EQ(index.rfind("T:A - 1U:", 0), 0u) << index;
+    EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 3);
+    EXPECT_EQ(ReadBytes("email.txt"), "a@x.example\r\nc@x.example\r\n");
+}
+
+TEST_F(BatchRunTest, RefusedLoginComesBeforeAnyWork) {
+    OpenThree();
+    int asked = 0;
+    EXPECT_EQ(Run({"write-index"}, [&] { return ++asked, false; }), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(err_.str(), "porvik: login refused\n");
+    EXPECT_FALSE(Exists("porvik.txt"));
+    EXPECT_EQ(Run({"write-index"}, [&] { return ++asked, true; }), 0);
+    EXPECT_TRUE(Exists("porvik.txt"));
+}
+
+TEST_F(BatchRunTest, MissingDatabaseIsRefusedAndNotCreated) {
+    EXPECT_EQ(Run({"write-index"}), 1);
+    EXPECT_EQ(err_.str(), "porvik: The database \"" + Database().string() + "\" does not exist.\n");
+    EXPECT_FALSE(std::filesystem::exists(Database()));
+    EXPECT_FALSE(Exists("porvik.txt"));
+}
+
+TEST_F(BatchRunTest, FileThatIsNoDatabaseIsRefused) {
+    std::ofstream(Database()) << "just some text, not a directory\n";
+    EXPECT_EQ(Run({"export-email"}), 1);
+    EXPECT_EQ(err_.str().rfind("porvik: ", 0), 0u);
+    EXPECT_FALSE(Exists("email.txt"));
+}
+
+TEST_F(BatchRunTest, UsageErrorsAndOtherCommandsAreNotRun) {
+    CommandLine bad;
+    bad.error = "unknown command \"x\"";
+    EXPECT_EQ(RunBatchCommand(bad, err_), 2);
+    EXPECT_EQ(Run({"set-password"}), 2);
+    EXPECT_EQ(err_.str(),
+              "porvik: unknown command \"x\"\nporvik: \"set-password\" is not a batch command\n");
+}
+
+// --- progress line ----------------------------------------------------------------------------
+
+TEST(BatchOperatorTest, ProgressLineOnATerminalOnly) {
+    struct Case {
+        bool terminal;
+        std::chrono::milliseconds interval;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {true, std::chrono::milliseconds(0), "\rWorking on  1\rWorking on  2\rWorking on  3\n"},
+        {true, std::chrono::hours(1), "\rWorking on  1\rWorking on  3\n"},  // first and last
+        {false, std::chrono::milliseconds(0), ""},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        BatchOperator op(err, c.terminal, c.interval);
+        for (const char* caption : {"Working on  1", "Working on  2", "Working on  3"}) {
+            op.SetCaption(caption);
+        }
+        op.SetCaption("SearchPorvik");
+        op.EndProgress();  // a second end adds nothing
+        EXPECT_EQ(err.str(), c.shown);
+    }
+}
+
+TEST(BatchOperatorTest, MessageEndsTheProgressLineFirst) {
+    std::ostringstream err;
+    BatchOperator op(err, true, std::chrono::hours(1));
+    op.SetCaption("Working on  1");
+    op.SetCaption("Working on  2");
+    op.ShowMessage("No File Number");
+    EXPECT_EQ(op.AskText("FIND:"), "");
+    EXPECT_EQ(err.str(), "\rWorking on  1\rWorking on  2\nNo File Number\n");
+}
+
+}  // namespace
+}  // namespace porvik::test
