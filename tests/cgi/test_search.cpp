@@ -1,0 +1,283 @@
+// The search of dranovexs: code page upper case, section cutting, the endings and the maximum,
+// and the block-parallel scan held against the plain line-by-line search.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CgiTestSupport.h"
+#include "CodePage.h"
+#include "searchform.h"
+
+namespace dranovex {
+namespace {
+
+using test::PageHead;
+using test::RunCgi;
+
+TEST(UpperCase, FollowsTheCodePage) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"azAZ09", "AZAZ09"},
+        {"caf\xE9", "CAF\xC9"},                    // é -> É
+        {"\xE0\xFE\xF7", "\xC0\xDE\xF7"},          // à, þ up; ÷ stays
+        {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},  // š œ ž ÿ
+        {"\xDF\xB5", "\xDF\xB5"},                  // ß and µ have no capital
+        {"\xC9\x8A\x9F\x80\xA0", "\xC9\x8A\x9F\x80\xA0"}};
+    for (const auto& [text, upper] : cases) EXPECT_EQ(UpperCase(text), upper);
+}
+
+struct CutCase {
+    std::string line;
+    IndexSections expected;
+};
+
+class CutSectionsTable : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutSectionsTable, CutsAtTheFirstMarkers) {
+    IndexSections s = CutSections(GetParam().line);
+    EXPECT_EQ(s.title, GetParam().expected.title);
+    EXPECT_EQ(s.address, GetParam().expected.address);
+    EXPECT_EQ(s.description, GetParam().expected.description);
+    EXPECT_EQ(s.picture, GetParam().expected.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CutSectionsTable,
+    testing::Values(CutCase{"T:Acme Tools - 7U:sites/7.htmD:12 Main St<br>G:K:hammers",
+                            {"ACME TOOLS - 7", "sites/7.htm", "12 Main St<br>", ""}},
+                    CutCase{"T:No Name - 5U:../nosite.htmD:G:K:</ul><p><hr><p>",
+                            {"NO NAME - 5", "../nosite.htm", "", ""}},
+                    CutCase{"T:Menu: CafeU:sites/1.htmD:x<br>G:K:",
+                            {"MEN", " CafeU:sites/1.htm", "x<br>", ""}},  // the u: of Menu: counts
+                    CutCase{"T:d: lowerU:aD:bG:<img src=\"p.gif\">K:",
+                            {"D: LOWER", "a", "b", "<img src=\"p.gif\">"}},  // d: is not D:
+                    CutCase{"T:U:D:G:K:", {"", "", "", ""}},
+                    CutCase{"T:caf\xE9U:uD:dG:gK:k", {"CAF\xC9", "u", "d", "g"}}));
+
+TEST(CutSections, MissingOrDisorderedMarkersAreFailure5) {
+    const std::vector<std::string> lines = {"T:titleD:xG:K:",    // no U:
+                                            "T:tU:aG:K:",        // no D:
+                                            "T:tU:aD:bK:",       // no G:
+                                            "T:tU:aD:bG:c",      // no K:
+                                            "U:T:aD:bG:K:",      // U: before position 3
+                                            "TU:aD:bG:K:",       // U: at position 2
+                                            "T:BIG:U:aD:bG:K:",  // first G: inside the title
+                                            "T:tU:aD:bK:xG:y",   // K: before G:
+                                            "T:D:U:aG:K:",       // D: before U:
+                                            ""};
+    for (const std::string& line : lines) {
+        try {
+            CutSections(line);
+            ADD_FAILURE() << "no failure for " << line;
+        } catch (const CgiFailure& f) {
+            EXPECT_EQ(f.Number(), 5) << line;
+        }
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> Get(const std::string& query) {
+    return {{"REQUEST_METHOD", "GET"},
+            {"SERVER_NAME", "dir.example"},
+            {"SERVER_PORT", "80"},
+            {"QUERY_STRING", query}};
+}
+
+std::string Page(const std::string& body) {
+    return PageHead("http://dir.example") + body + test::kPageFoot;
+}
+
+const std::string kThree =
+    "T:Acme Tools - 7U:sites/7.htmD:12 Main St<br>G:K:hammers</ul><p><hr><p>\r\n"
+    "T:Bella Pizza - 8U:sites/8.htmD:Oak Ave<br>G:<img src=\"8.gif\">K:pizza</ul><p><hr><p>\r\n"
+    "T:Caf\xE9 O'Brien - 9U:sites/9.htmD:Elm St<br>G:K:coffee</ul><p><hr><p>\r\n";
+
+struct PageCase {
+    const char* name;
+    std::string query;
+    std::string index;
+    std::string body;  // between the banner and the page foot
+};
+
+class SearchPages : public testing::TestWithParam<PageCase> {};
+
+TEST_P(SearchPages, WholeAnswer) {
+    const PageCase& c = GetParam();
+    EXPECT_EQ(RunCgi(Get(c.query), c.index).out, Page(c.body));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, SearchPages,
+    testing::Values(
+        PageCase{"OneMatchOfThree", "q=hammer", kThree,
+                 "<b><a href=\"sites/7.htm\" TARGET=\"_top \">ACME TOOLS - 7</b></a><br>"
+                 "<ul>12 Main St<br></ul><br><p>"
+                 "Search Completed.<br>Searched  3 records. Found  1 matches.<br>"},
+        PageCase{"PictureBeforeTheLink", "q=PIZZA", kThree,
+                 "<img src=\"8.gif\"><b><a href=\"sites/8.htm\" TARGET=\"_top \">BELLA PIZZA - "
+                 "8</b></a><br><ul>Oak Ave<br></ul><br><p>"
+                 "Search Completed.<br>Searched  3 records. Found  1 matches.<br>"},
+        PageCase{"DecodedQueryWithApostrophe", "q=O%27Brien", kThree,
+                 "<b><a href=\"sites/9.htm\" TARGET=\"_top \">CAF\xC9 O'BRIEN - 9</b></a><br>"
+                 "<ul>Elm St<br></ul><br><p>"
+                 "Search Completed.<br>Searched  3 records. Found  1 matches.<br>"},
+        PageCase{"EscapedAccentFindsCapital", "q=caf%E9", kThree,
+                 "<b><a href=\"sites/9.htm\" TARGET=\"_top \">CAF\xC9 O'BRIEN - 9</b></a><br>"
+                 "<ul>Elm St<br></ul><br><p>"
+                 "Search Completed.<br>Searched  3 records. Found  1 matches.<br>"},
+        PageCase{"PlusIsABlank", "q=main+st", kThree,
+                 "<b><a href=\"sites/7.htm\" TARGET=\"_top \">ACME TOOLS - 7</b></a><br>"
+                 "<ul>12 Main St<br></ul><br><p>"
+                 "Search Completed.<br>Searched  3 records. Found  1 matches.<br>"},
+        PageCase{"EscapedPlusStaysAPlus", "q=main%2Bst", kThree,
+                 "Search Completed.<br>Searched  3 records. Found  0 matches.<br>"},
+        PageCase{"WholeTextAfterTheFirstEquals", "q=pizza&x=1", kThree,
+                 "Search Completed.<br>Searched  3 records. Found  0 matches.<br>"},
+        PageCase{"NoEqualsSearchesTheWholeText", "coffee", kThree,
+                 "<b><a href=\"sites/9.htm\" TARGET=\"_top \">CAF\xC9 O'BRIEN - 9</b></a><br>"
+                 "<ul>Elm St<br></ul><br><p>"
+                 "Search Completed.<br>Searched  3 records. Found  1 matches.<br>"},
+        PageCase{"EndfileInAnyCaseEndsWithThreeDots", "q=st",
+                 "T:AU:aD:St<br>G:K:\r\nT:BU:bD:xG:K:\r\nxx endfile: yy\r\nT:CU:cD:StG:K:\r\n",
+                 "<b><a href=\"a\" TARGET=\"_top \">A</b></a><br><ul>St<br></ul><br><p>"
+                 "Search Completed.<br>Searched  2 records. Found  1 matches...<br>"},
+        PageCase{"EmptyIndex", "q=x", "",
+                 "Search Completed.<br>Searched  0 records. Found  0 matches.<br>"},
+        PageCase{"FailingLineCountsAndKeepsEarlierBlocks", "q=a",
+                 "T:AU:aD:dG:K:\r\nT:A broken line\r\nT:AU:a2D:dG:K:\r\n",
+                 "<b><a href=\"a\" TARGET=\"_top \">A</b></a><br><ul>d</ul><br><p>"
+                 "Search Completed.<br>Searched  2 records. Found  2 matches.<br>"},
+        PageCase{"LoneLfStaysInTheLineAndCrAloneEndsOne", "q=x", "T:xU:1D:a\nbG:K:\rT:xU:2D:G:K:",
+                 "<b><a href=\"1\" TARGET=\"_top \">X</b></a><br><ul>a\nb</ul><br><p>"
+                 "<b><a href=\"2\" TARGET=\"_top \">X</b></a><br><ul></ul><br><p>"
+                 "Search Completed.<br>Searched  2 records. Found  2 matches.<br>"},
+        PageCase{"EmptyQueryMatchesEveryNonEmptyLine", "q=", "\r\nT:aU:uD:dG:K:\r\n\r\n",
+                 "<b><a href=\"u\" TARGET=\"_top \">A</b></a><br><ul>d</ul><br><p>"
+                 "Search Completed.<br>Searched  3 records. Found  1 matches.<br>"},
+        PageCase{"PercentTwentyDecodesToABlank", "q=red%20shoes", "T:Red ShoesU:rD:G:K:\r\n",
+                 "<b><a href=\"r\" TARGET=\"_top \">RED SHOES</b></a><br><ul></ul><br><p>"
+                 "Search Completed.<br>Searched  1 records. Found  1 matches.<br>"}),
+    [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+std::string Listings(int n, const std::string& extra = "") {
+    std::string index;
+    for (int i = 1; i <= n; ++i)
+        index += "T:Shop " + std::to_string(i) + "U:s/" + std::to_string(i) + ".htmD:d" + extra +
+                 "G:K:</ul><p><hr><p>\r\n";
+    return index;
+}
+
+std::string Blocks(int from, int to) {
+    std::string out;
+    for (int i = from; i <= to; ++i)
+        out += "<b><a href=\"s/" + std::to_string(i) + ".htm\" TARGET=\"_top \">SHOP " +
+               std::to_string(i) + "</b></a><br><ul>d</ul><br><p>";
+    return out;
+}
+
+TEST(SearchMaximum, FiftyBlocksThenTheMessageAndNoCounts) {
+    const std::string maximum = "<p>Maximum of 50 responses delivered.<br>";
+    EXPECT_EQ(RunCgi(Get("q=shop"), Listings(50)).out, Page(Blocks(1, 50) + maximum));
+    EXPECT_EQ(RunCgi(Get("q=shop"), Listings(120)).out, Page(Blocks(1, 50) + maximum));
+    EXPECT_EQ(RunCgi(Get(""), Listings(60)).out, Page(Blocks(1, 50) + maximum));
+    EXPECT_EQ(
+        RunCgi(Get("q=shop"), Listings(49)).out,
+        Page(Blocks(1, 49) + "Search Completed.<br>Searched  49 records. Found  49 matches.<br>"));
+    // The maximum is checked before the next line is read: an ENDFILE: line after the 50th
+    // match is never seen.
+    EXPECT_EQ(RunCgi(Get("q=shop"), Listings(50) + "ENDFILE:\r\n").out,
+              Page(Blocks(1, 50) + maximum));
+}
+
+TEST(SearchFile, MissingIndexEndsWithBothCountsZero) {
+    EXPECT_EQ(RunCgi(Get("q=x"), std::nullopt).out,
+              Page("Search Completed.<br>Searched  0 records. Found  0 matches.<br>"));
+}
+
+TEST(SearchFile, SearchTextFailureIsHandledByTheSearch) {
+    // 255 pairs fill the field list, so the bad escape at the end is never split off; decoding
+    // the search text meets it and the search ends on its own.
+    std::string query = "q=1";
+    for (int i = 1; i < 300; ++i) query += "&p" + std::to_string(i) + "=1";
+    query += "%G1";
+    EXPECT_EQ(RunCgi(Get(query), kThree).out,
+              Page("Search Completed.<br>Searched  0 records. Found  0 matches.<br>"));
+}
+
+TEST(SearchFile, QueryStringHoldsTheSearchTextAfterwards) {
+    CgiRequest request;
+    test::StringSink out;
+    request.OutputHandle = &out;
+    request.QUERY_STRING = "q=red+shoes%21";
+    MemoryIndexSource index("");
+    searchform::searchfile(request, index, ScanOptions{});
+    EXPECT_EQ(request.QUERY_STRING, "red shoes!");
+}
+
+// The block-parallel scan must answer exactly as the plain line-by-line search, whatever the
+// block size, the thread count and the filter.
+TEST(ScanEquivalence, MatchesThePlainSearchOnGeneratedIndexes) {
+    std::mt19937 rng(20261222);
+    const std::vector<std::string> pieces = {
+        "T:",       "U:",      "D:",
+        "G:",       "K:",      "u:",
+        "d:",       "\r\n",    "\r",
+        "\n",       "\r\r\n",  "\n\r",
+        "endfile:", "ENDFILE", "EndFile:",
+        "shop",     "SHOP",    "caf\xE9",
+        "CAF\xC9",  "\xFF",    "\x9F",
+        "\x9A",     "<br>",    "x",
+        "a b",      "pizza",   "\r\n\n",
+        "ab",       "Z",       "T:Shop U:s.htmD:d<br>G:K:kw</ul><p><hr><p>\r\n"};
+    const std::vector<std::string> queries = {
+        "shop", "caf%E9",  "\xFF", "%0A", "%0Ax", "x",   "",
+        "ab",   "endfile", "d:",   "%0D", "a+b",  "zzz", "T:SHOP U:"};
+    const std::vector<ScanOptions> options = {{1, 1, false},     {1, 3, true},  {3, 2, true},
+                                              {7, 4, false},     {16, 3, true}, {64, 2, true},
+                                              {1 << 18, 0, true}};
+    for (int round = 0; round < 300; ++round) {
+        std::string index;
+        const int count = static_cast<int>(rng() % 120);
+        for (int i = 0; i < count; ++i) index += pieces[rng() % pieces.size()];
+        const std::string& query = queries[round % queries.size()];
+        const std::string expected = test::ReferenceSearch(index, UrlDecode(query));
+        for (const ScanOptions& o : options) {
+            CgiRequest request;
+            test::StringSink out;
+            request.OutputHandle = &out;
+            request.HeaderSent = true;
+            request.QUERY_STRING = "q=" + query;
+            MemoryIndexSource source(index);
+            searchform::searchfile(request, source, o);
+            ASSERT_EQ(out.bytes, expected)
+                << "round " << round << " block " << o.blockSize << " threads " << o.threads
+                << " query " << query << " index " << testing::PrintToString(index);
+        }
+    }
+}
+
+TEST(ScanEquivalence, ManyMatchesInOneBlockAndLinesLongerThanABlock) {
+    // More candidate lines in a block than one block report holds, and a line that spans
+    // several blocks with its match at the far end.
+    std::string index = Listings(40, " x x x");
+    index += "T:LongU:lD:" + std::string(5000, 'y') + " needle G:K:\r\n";
+    index += Listings(30, " needle");
+    for (std::string q : {"q=x", "q=needle", "q=", "q=shop 3"}) {
+        const std::string expected = test::ReferenceSearch(index, UrlDecode(q.substr(2)));
+        for (std::size_t block : {std::size_t{64}, std::size_t{1000}, std::size_t{1} << 18}) {
+            for (unsigned threads : {1u, 4u}) {
+                CgiRequest request;
+                test::StringSink out;
+                request.OutputHandle = &out;
+                request.HeaderSent = true;
+                request.QUERY_STRING = q;
+                MemoryIndexSource source(index);
+                searchform::searchfile(request, source, ScanOptions{block, threads, true});
+                EXPECT_EQ(out.bytes, expected) << q << " block " << block << " threads " << threads;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dranovex
