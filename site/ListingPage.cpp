@@ -51,6 +51,12 @@ void PublishPage(const std::filesystem::path& folder, std::string_view fileno,
     newsites.Commit();
 }
 
+void PutKeywordsAndBodyStart(const Listing& listing, std::string_view metaStart, PageText& out) {
+    out.Literal(metaStart);
+    if (IsPresent(listing[Keywords])) out.CleanedValue(TextOf(listing, Keywords));
+    out.Literal("\" > </head>  <body bgcolor=\"ffffff\">");
+}
+
 void PutListingPage(const Listing& listing, OutputFile& file) {
     PageText out(file);
     const bool hasUrl = IsPresent(listing[URL]);
@@ -65,9 +71,7 @@ void PutListingPage(const Listing& listing, OutputFile& file) {
     ContactSummary(listing, out);
     out.Literal("\">");
     // 3, keywords meta and body start
-    out.Literal("<meta name = keywords content = \"");
-    if (IsPresent(listing[Keywords])) out.CleanedValue(TextOf(listing, Keywords));
-    out.Literal("\" > </head>  <body bgcolor=\"ffffff\">");
+    PutKeywordsAndBodyStart(listing, "<meta name = keywords content = \"", out);
     // 4, listing body
     out.Literal("<b><a target=\"");
     out.Literal(hasUrl ? "_top" : "_contents");

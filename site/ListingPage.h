@@ -35,6 +35,11 @@ void PublishPage(const std::filesystem::path& folder, std::string_view fileno,
                  const std::function<void(OutputFile&)>& page,
                  const std::function<void(OutputFile&)>& entry);
 
+/// Piece 3 of both page templates: `metaStart` (the keywords meta up to its opening QUOTE),
+/// CleanText(Keywords) when present, then the closing QUOTE, " > ", the end of the head and the
+/// body tag.
+void PutKeywordsAndBodyStart(const Listing& listing, std::string_view metaStart, PageText& out);
+
 /// The button's page of `listing`: one line of four pieces and CR LF.
 void PutListingPage(const Listing& listing, OutputFile& file);
 /// The button's newsites.htm line: a link to FILENO.htm with the title, "<br>", CR LF.

@@ -31,9 +31,7 @@ void PutMenuPage(const Listing& listing, OutputFile& file) {
     ContactLines(listing, EmailRow::Left, out);
     out.Literal("\">");
     // 3, keywords meta and body start
-    out.Literal("<meta name=\"KEYWORDS\" value=\"");
-    if (IsPresent(listing[Keywords])) out.CleanedValue(TextOf(listing, Keywords));
-    out.Literal("\" > </head>  <body bgcolor=\"ffffff\">");
+    PutKeywordsAndBodyStart(listing, "<meta name=\"KEYWORDS\" value=\"", out);
     // 4, listing body
     NameLink(listing, out);
     PictureBlock(listing, kMenuPicture, out);

@@ -253,30 +253,29 @@ TEST(MenuPage, FullListing) {
     EXPECT_TRUE(site.op.events.empty());
 }
 
-TEST(MenuPage, OnlyFileNumber) {
-    Site site({MakeListing({{FILENO, "7"}})});
-    WriteMenuPage(*site.cursor, site.op, site.dir.path());
-    const std::string nameLink =
-        "<b><a target=\"_top\" href=\"../nosite.htm\">No Name - 7</a></b><br><ul>";
-    EXPECT_EQ(site.Page("7.htm"), kMenuHead +
-                                      "No Name - 7</title> <meta name=\"DESCRIPTION\" "
-                                      "value=\"\"><meta name=\"KEYWORDS\" value=\"" +
-                                      kBodyStart + nameLink + "<br></ul><p>\r\n");
-    EXPECT_EQ(site.NewSites(), nameLink + "</ul>\r\n");
-}
-
-TEST(MenuPage, MissingFileNumberWritesDotHtm) {
-    for (const Listing& l :
-         {MakeListing({{NAME, "Anon"}}), MakeListing({{FILENO, ""}, {NAME, "Anon"}})}) {
-        Site site({l});
+TEST(MenuPage, SparseListings) {
+    // Only FILENO; no FILENO at all or an empty one, which names the page "sites/.htm".
+    struct Case {
+        Listing listing;
+        std::string page;
+        std::string title;
+    };
+    const Case cases[] = {
+        {MakeListing({{FILENO, "7"}}), "7.htm", "No Name - 7"},
+        {MakeListing({{NAME, "Anon"}}), ".htm", "Anon"},
+        {MakeListing({{FILENO, ""}, {NAME, "Anon"}}), ".htm", "Anon"},
+    };
+    for (const Case& c : cases) {
+        Site site({c.listing});
         WriteMenuPage(*site.cursor, site.op, site.dir.path());
         const std::string nameLink =
-            "<b><a target=\"_top\" href=\"../nosite.htm\">Anon</a></b><br><ul>";
-        EXPECT_EQ(site.Page(".htm"), kMenuHead +
-                                         "Anon</title> <meta name=\"DESCRIPTION\" value=\"\"><meta "
+            "<b><a target=\"_top\" href=\"../nosite.htm\">" + c.title + "</a></b><br><ul>";
+        EXPECT_EQ(site.Page(c.page), kMenuHead + c.title +
+                                         "</title> <meta name=\"DESCRIPTION\" value=\"\"><meta "
                                          "name=\"KEYWORDS\" value=\"" +
                                          kBodyStart + nameLink + "<br></ul><p>\r\n");
         EXPECT_EQ(site.NewSites(), nameLink + "</ul>\r\n");
+        EXPECT_EQ(site.SitesNames(), std::vector<std::string>{c.page});
         EXPECT_TRUE(site.op.events.empty());
     }
 }
