@@ -276,9 +276,9 @@ void DirectoryCursor::Impl::CheckTable() {
         }
     }
     if (!missing.empty())
-        Refuse(
-            "The table porvik in the database file " + name + " lacks the columns " + missing + ".",
-            name);
+        Refuse("The database file " + name +
+                   " has no usable table porvik (missing columns: " + missing + ").",
+               name);
 }
 
 void DirectoryCursor::Impl::CreateTable() {
@@ -378,6 +378,7 @@ void DirectoryCursor::Impl::DropPending() {
 void DirectoryCursor::Impl::Place(std::int64_t newIndex) {
     index = std::clamp<std::int64_t>(newIndex, -1, Count());
     deleted = false;
+    cachedRow = 0;  // every move reads its listing anew: another program may have changed it
 }
 
 // --- the cursor ---
@@ -517,6 +518,7 @@ void DirectoryCursor::Update() {
     if (d.mode == EditMode::None) Refuse("No listing is being added or changed.");
     if (d.mode == EditMode::Adding) {
         Bookmark id = 0;
+        const bool pastEnd = d.savedIndex >= d.Count();  // stays past the end, before the new one
         d.InTransaction([&] {
             d.insertRow.Reset();
             for (int i = 0; i < kFieldCount; ++i) d.insertRow.Bind(i + 1, d.pending[i]);
@@ -533,6 +535,7 @@ void DirectoryCursor::Update() {
             if (d.savedIndex > at) --d.savedIndex;
         }
         d.rows.insert(std::upper_bound(d.rows.begin(), d.rows.end(), id), id);
+        if (pastEnd) d.savedIndex = d.Count();
         if (d.cachedRow == id) d.cachedRow = 0;
         d.lastModified = id;
         d.hasLastModified = true;

@@ -1,5 +1,14 @@
-// Tests of DirectoryCursor over SQLite: opening, moves, changes, refusals, other programs.
+// Tests of DirectoryCursor over SQLite: opening and refusing files, moves, adding, changing and
+// deleting listings, other programs changing the table, and the observer.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "directory/DirectoryCursor.h"
 #include "directory/PorvikError.h"
@@ -8,22 +17,649 @@
 namespace porvik {
 namespace {
 
+namespace fs = std::filesystem;
 using test::AddListings;
 using test::MakeListing;
+using test::ReadBytes;
 using test::TempFolder;
 
-TEST(DirectoryCursorSmoke, AddAndWalk) {
+/// A second connection to the database, standing for another program.
+class OtherProgram {
+  public:
+    explicit OtherProgram(const fs::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + file.string());
+    }
+    ~OtherProgram() { sqlite3_close(db_); }
+
+    void Exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const std::string message = err ? err : "?";
+            sqlite3_free(err);
+            throw std::runtime_error(sql + ": " + message);
+        }
+    }
+    /// The first column of every row of `sql`; "<null>" for NULL.
+    std::vector<std::string> Column(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
+        std::vector<std::string> out;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            out.push_back(text ? std::string(text, sqlite3_column_bytes(stmt, 0)) : "<null>");
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+/// The message of the PorvikError (Kind::Data) that `action` throws; fails when it throws none.
+std::string DataError(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const PorvikError& e) {
+        EXPECT_EQ(e.kind(), PorvikError::Kind::Data) << e.what();
+        return e.what();
+    }
+    ADD_FAILURE() << "no PorvikError thrown";
+    return {};
+}
+
+/// The names of the listings in table order, read through a fresh cursor.
+std::vector<std::string> NamesInTable(const fs::path& file) {
+    DirectoryCursor c(file);
+    std::vector<std::string> names;
+    for (; c.HasCurrent(); c.MoveNext()) names.push_back(c.Fields(NAME).value_or("<none>"));
+    return names;
+}
+
+/// A database of listings named A, B, C, ... (FILENO 1, 2, 3, ...).
+class CursorTest : public ::testing::Test {
+  protected:
+    void Fill(int count) {
+        std::vector<Listing> listings;
+        for (int i = 0; i < count; ++i)
+            listings.push_back(MakeListing(
+                {{FILENO, std::to_string(i + 1)}, {NAME, std::string(1, char('A' + i))}}));
+        AddListings(db, listings);
+    }
+    /// Name of the current listing, or "-" with none.
+    static std::string Here(const DirectoryCursor& c) {
+        return c.HasCurrent() ? c.Fields(NAME).value_or("<none>") : "-";
+    }
+
     TempFolder dir;
-    const auto db = dir / "d.db";
-    AddListings(db, {MakeListing({{NAME, "A"}}), MakeListing({{NAME, "B"}})});
+    fs::path db = dir / "porvik.db";
+};
+
+// --- opening ---
+
+TEST_F(CursorTest, EmptyTableHasNoCurrentListingAndRefusesReads) {
     DirectoryCursor c(db);
-    EXPECT_EQ(c.RecordCount(), 2);
-    EXPECT_EQ(c.AbsolutePosition(), 0);
-    EXPECT_EQ(*c.Fields(NAME), "A");
-    c.MoveNext();
-    EXPECT_EQ(*c.Fields(NAME), "B");
-    c.MoveNext();
+    EXPECT_EQ(c.RecordCount(), 0);
     EXPECT_EQ(c.AbsolutePosition(), -1);
+    EXPECT_FALSE(c.HasCurrent());
+    EXPECT_FALSE(c.IsLast());
+    EXPECT_EQ(DataError([&] { c.MoveFirst(); }), "The table is empty.");
+    EXPECT_EQ(DataError([&] { c.MoveLast(); }), "The table is empty.");
+    EXPECT_EQ(DataError([&] { c.Fields(NAME); }), "No current listing.");
+    EXPECT_EQ(DataError([&] { c.Edit(); }), "No current listing.");
+    EXPECT_EQ(DataError([&] { c.Delete(); }), "No current listing.");
+    EXPECT_EQ(DataError([&] { c.GetBookmark(); }), "No current listing.");
+    EXPECT_FALSE(DataError([&] { c.LastModified(); }).empty());
+    c.MoveNext();  // not an error on an empty table either
+    EXPECT_EQ(c.AbsolutePosition(), -1);
+}
+
+TEST_F(CursorTest, MissingFileAndFoldersAreCreatedWithTheTable) {
+    const fs::path deep = dir / "a" / "b" / "porvik.db";
+    { DirectoryCursor c(deep); }
+    ASSERT_TRUE(fs::exists(deep));
+    OtherProgram other(deep);
+    const std::vector<std::string> columns = {
+        "FILENO", "NATLORGCOD", "NAME",     "CONTACT",   "ADDRESS1",    "ADDRESS2", "CITY",
+        "STATE",  "ZIP",        "DP",       "CARID",     "DAYNO",       "FAXNO",    "NIGHTNO",
+        "EMAIL",  "WEBSITE",    "GRAPHICS", "GRAP_LINK", "Description", "Keywords", "URL"};
+    EXPECT_EQ(other.Column("SELECT name FROM pragma_table_info('porvik') ORDER BY cid"), columns);
+    EXPECT_EQ(other.Column("SELECT DISTINCT type FROM pragma_table_info('porvik')"),
+              std::vector<std::string>{"TEXT"});
+}
+
+TEST_F(CursorTest, ZeroByteFileIsTakenAsANewDatabase) {
+    std::ofstream(db).close();
+    ASSERT_EQ(fs::file_size(db), 0u);
+    AddListings(db, {MakeListing({{NAME, "A"}})});
+    EXPECT_EQ(NamesInTable(db), std::vector<std::string>{"A"});
+}
+
+struct BadFileCase {
+    const char* title;
+    std::function<void(const fs::path&)> make;
+    const char* message;  // after the file name
+};
+
+class BadFileTest : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFileTest, IsRefusedByNameAndLeftUnchanged) {
+    TempFolder dir;
+    const fs::path file = dir / "porvik.db";
+    GetParam().make(file);
+    const std::string before = ReadBytes(file);
+    ASSERT_FALSE(before.empty());
+    try {
+        DirectoryCursor c(file);
+        FAIL() << "opened";
+    } catch (const PorvikError& e) {
+        EXPECT_EQ(e.kind(), PorvikError::Kind::Data);
+        EXPECT_EQ(std::string(e.what()), "The database file " + file.string() + GetParam().message);
+        EXPECT_EQ(e.where(), file.string());
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_FALSE(fs::exists(file.string() + "-journal"));
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+void MakeDatabase(const fs::path& file, const std::string& sql) {
+    OtherProgram(file).Exec(sql);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFileTest,
+    ::testing::Values(
+        BadFileCase{"text", [](const fs::path& f) { WriteText(f, "FILENO,NAME\r\n1,Shop\r\n"); },
+                    " is not an SQLite database."},
+        BadFileCase{"binary", [](const fs::path& f) { WriteText(f, std::string(4096, '\x5a')); },
+                    " is not an SQLite database."},
+        BadFileCase{"other table",
+                    [](const fs::path& f) { MakeDatabase(f, "CREATE TABLE shops (name TEXT)"); },
+                    " has no table porvik."},
+        BadFileCase{"columns missing",
+                    [](const fs::path& f) {
+                        MakeDatabase(f,
+                                     "CREATE TABLE porvik (FILENO TEXT, NAME TEXT);"
+                                     "INSERT INTO porvik VALUES ('1', 'Shop')");
+                    },
+                    " has no usable table porvik (missing columns: NATLORGCOD, CONTACT, "
+                    "ADDRESS1, ADDRESS2, CITY, STATE, ZIP, DP, CARID, DAYNO, FAXNO, NIGHTNO, "
+                    "EMAIL, WEBSITE, GRAPHICS, GRAP_LINK, Description, Keywords, URL)."}),
+    [](const auto& info) {
+        std::string name = info.param.title;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
+
+TEST_F(CursorTest, TableMadeByAnotherToolIsReadByColumnName) {
+    // Columns in another order, another letter case and one extra column.
+    std::string sql = "CREATE TABLE porvik (extra TEXT, url TEXT";
+    for (int i = kFieldCount - 2; i >= 0; --i) sql += std::string(", ") + FieldName(i) + " TEXT";
+    sql += "); INSERT INTO porvik (extra, NAME, url) VALUES ('x', 'Shop', 'a.htm')";
+    MakeDatabase(db, sql);
+    {
+        DirectoryCursor c(db);
+        EXPECT_EQ(c.Fields(NAME), "Shop");
+        EXPECT_EQ(c.Fields(URL), "a.htm");
+        EXPECT_EQ(c.Fields(FILENO), std::nullopt);
+        c.Edit();
+        c.SetField(CITY, "Rome");
+        c.Update();
+    }
+    EXPECT_EQ(OtherProgram(db).Column("SELECT extra || CITY FROM porvik"),
+              std::vector<std::string>{"xRome"});
+}
+
+TEST(DefaultDatabasePath, FollowsXdgDataHomeThenHome) {
+    struct Case {
+        std::optional<std::string> xdg;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/srv/data", "/srv/data/porvik/porvik.db"},
+        {std::nullopt, "/home/op/.local/share/porvik/porvik.db"},
+        {"", "/home/op/.local/share/porvik/porvik.db"},
+        {"relative/dir", "/home/op/.local/share/porvik/porvik.db"},  // not absolute: ignored
+    };
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> savedXdg =
+        oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/op", 1);
+    for (const Case& c : cases) {
+        if (c.xdg)
+            setenv("XDG_DATA_HOME", c.xdg->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(DirectoryCursor::DefaultDatabasePath(), fs::path(c.expected))
+            << c.xdg.value_or("<unset>");
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    if (savedXdg)
+        setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+// --- moves ---
+
+TEST_F(CursorTest, MovesFollowTableOrderAndPassTheEndWithoutError) {
+    Fill(5);
+    DirectoryCursor c(db);
+    EXPECT_EQ(c.AbsolutePosition(), 0);
+    EXPECT_EQ(Here(c), "A");
+    EXPECT_EQ(c.RecordCount(), 5);
+
+    struct Step {
+        const char* what;
+        std::function<void(DirectoryCursor&)> move;
+        std::int64_t position;
+        const char* name;
+        bool last;
+    };
+    const Step steps[] = {
+        {"next", [](auto& k) { k.MoveNext(); }, 1, "B", false},
+        {"move 2", [](auto& k) { k.Move(2); }, 3, "D", false},
+        {"next to last", [](auto& k) { k.MoveNext(); }, 4, "E", true},
+        {"next past end", [](auto& k) { k.MoveNext(); }, -1, "-", false},
+        {"next again", [](auto& k) { k.MoveNext(); }, -1, "-", false},
+        {"move past end", [](auto& k) { k.Move(3); }, -1, "-", false},
+        {"previous from past end", [](auto& k) { k.MovePrevious(); }, 4, "E", true},
+        {"first", [](auto& k) { k.MoveFirst(); }, 0, "A", false},
+        {"move 0", [](auto& k) { k.Move(0); }, 0, "A", false},
+        {"move 4", [](auto& k) { k.Move(4); }, 4, "E", true},
+        {"first then move 5", [](auto& k) { k.MoveFirst(), k.Move(5); }, -1, "-", false},
+        {"last", [](auto& k) { k.MoveLast(); }, 4, "E", true},
+        {"previous", [](auto& k) { k.MovePrevious(); }, 3, "D", false},
+        {"first, previous", [](auto& k) { k.MoveFirst(), k.MovePrevious(); }, -1, "-", false},
+        {"next from before first", [](auto& k) { k.MoveNext(); }, 0, "A", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.move(c);
+        EXPECT_EQ(c.AbsolutePosition(), s.position);
+        EXPECT_EQ(Here(c), s.name);
+        EXPECT_EQ(c.IsLast(), s.last);
+        EXPECT_EQ(c.RecordCount(), 5);
+    }
+}
+
+TEST_F(CursorTest, WholeTableWalkVisitsEveryListingOnce) {
+    Fill(4);
+    DirectoryCursor c(db);
+    c.MoveLast();
+    c.MoveFirst();
+    const std::int64_t n = c.RecordCount();
+    std::string seen;
+    for (std::int64_t k = 1;; ++k) {
+        seen += *c.Fields(NAME);
+        if (k == n) break;
+        c.MoveNext();
+    }
+    EXPECT_EQ(seen, "ABCD");
+    EXPECT_TRUE(c.IsLast());
+}
+
+TEST_F(CursorTest, BookmarksFindTheirListing) {
+    Fill(3);
+    DirectoryCursor c(db);
+    c.MoveLast();
+    const auto third = c.GetBookmark();
+    c.MoveFirst();
+    c.SetBookmark(third);
+    EXPECT_EQ(Here(c), "C");
+    EXPECT_EQ(c.AbsolutePosition(), 2);
+    EXPECT_EQ(DataError([&] { c.SetBookmark(third + 100); }),
+              "The bookmark " + std::to_string(third + 100) + " names no listing.");
+    EXPECT_EQ(Here(c), "C");
+}
+
+// --- adding, changing, deleting ---
+
+TEST_F(CursorTest, AddedListingGoesLastAndThePreviousOneIsCurrentAgain) {
+    Fill(3);
+    DirectoryCursor c(db);
+    c.MoveNext();  // B
+    c.AddNew();
+    EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::Adding);
+    EXPECT_FALSE(c.HasCurrent());
+    EXPECT_EQ(c.AbsolutePosition(), -1);
+    EXPECT_EQ(c.Current(), Listing{});  // no value in any field
+    EXPECT_EQ(c.RecordCount(), 3);      // not counted until written
+    c.SetField(NAME, "New");
+    EXPECT_EQ(c.Fields(NAME), "New");
+    c.Update();
+    EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::None);
+    EXPECT_EQ(Here(c), "B");
+    EXPECT_EQ(c.AbsolutePosition(), 1);
+    EXPECT_EQ(c.RecordCount(), 4);
+    const auto added = c.LastModified();
+    c.MoveLast();
+    EXPECT_EQ(Here(c), "New");
+    EXPECT_EQ(c.GetBookmark(), added);
+    EXPECT_EQ(NamesInTable(db), (std::vector<std::string>{"A", "B", "C", "New"}));
+}
+
+TEST_F(CursorTest, AddingWithNoCurrentListingLeavesNoneAfterUpdate) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty table" : "past the end");
+        TempFolder here;
+        const fs::path file = here / "d.db";
+        if (!empty) AddListings(file, {MakeListing({{NAME, "A"}})});
+        DirectoryCursor c(file);
+        if (!empty) c.MoveNext();
+        c.AddNew();
+        c.SetField(NAME, "New");
+        c.Update();
+        EXPECT_FALSE(c.HasCurrent());
+        EXPECT_EQ(c.RecordCount(), empty ? 1 : 2);
+        c.SetBookmark(c.LastModified());
+        EXPECT_EQ(Here(c), "New");
+        EXPECT_TRUE(c.IsLast());
+    }
+}
+
+TEST_F(CursorTest, EditAndUpdateWriteTheListing) {
+    Fill(3);
+    {
+        DirectoryCursor c(db);
+        c.MoveNext();
+        c.Edit();
+        EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::Editing);
+        c.SetField(NAME, "Bakery");
+        c.SetField(CITY, "Oslo");
+        EXPECT_EQ(c.Fields(NAME), "Bakery");  // the pending value is what a reader sees
+        c.Edit();                             // again while changing: the changes stay
+        EXPECT_EQ(c.Fields(CITY), "Oslo");
+        c.Update();
+        EXPECT_EQ(c.LastModified(), c.GetBookmark());
+        EXPECT_EQ(c.AbsolutePosition(), 1);
+        EXPECT_EQ(c.Fields(NAME), "Bakery");
+    }
+    EXPECT_EQ(NamesInTable(db), (std::vector<std::string>{"A", "Bakery", "C"}));
+}
+
+TEST_F(CursorTest, CancelUpdateDropsTheNewListingOrTheChanges) {
+    Fill(2);
+    const std::string before = ReadBytes(db);
+    {
+        DirectoryCursor c(db);
+        c.MoveNext();
+        c.AddNew();
+        c.SetField(NAME, "Dropped");
+        c.CancelUpdate();
+        EXPECT_EQ(Here(c), "B");
+        EXPECT_EQ(c.RecordCount(), 2);
+        c.Edit();
+        c.SetField(NAME, "Dropped");
+        c.CancelUpdate();
+        EXPECT_EQ(Here(c), "B");
+        EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::None);
+        // A move without an observer to save it drops a pending change too.
+        c.Edit();
+        c.SetField(NAME, "Dropped");
+        c.MoveFirst();
+        c.MoveNext();
+        EXPECT_EQ(Here(c), "B");
+    }
+    EXPECT_EQ(ReadBytes(db), before);
+}
+
+TEST_F(CursorTest, DeleteLeavesNoCurrentListingUntilTheNextMove) {
+    Fill(4);
+    DirectoryCursor c(db);
+    c.MoveNext();  // B
+    c.Delete();
+    EXPECT_FALSE(c.HasCurrent());
+    EXPECT_EQ(c.AbsolutePosition(), -1);
+    EXPECT_EQ(c.RecordCount(), 3);
+    EXPECT_EQ(DataError([&] { c.Fields(NAME); }), "No current listing.");
+    EXPECT_EQ(DataError([&] { c.Delete(); }), "No current listing.");
+    c.MoveNext();
+    EXPECT_EQ(Here(c), "C");
+    EXPECT_EQ(c.AbsolutePosition(), 1);
+
+    c.Delete();  // C; the previous one is A
+    c.MovePrevious();
+    EXPECT_EQ(Here(c), "A");
+
+    c.MoveLast();  // D
+    c.Delete();
+    c.MoveNext();
+    EXPECT_FALSE(c.HasCurrent());
+    EXPECT_EQ(c.RecordCount(), 1);
+
+    c.MoveFirst();
+    c.Delete();  // the only one
+    c.Move(1);
+    EXPECT_FALSE(c.HasCurrent());
+    EXPECT_EQ(c.RecordCount(), 0);
+    EXPECT_TRUE(NamesInTable(db).empty());
+}
+
+TEST_F(CursorTest, DeleteThenMoveCountsFromTheDeletedPlace) {
+    Fill(5);
+    DirectoryCursor c(db);
+    c.Move(1);  // B
+    c.Delete();
+    c.Move(2);  // the second listing after B: D
+    EXPECT_EQ(Here(c), "D");
+}
+
+TEST_F(CursorTest, NoValueAndEmptyTextStayApart) {
+    Listing l;
+    l[FILENO] = "";
+    l[NAME] = " ";
+    l[Description] = "two\r\nlines\nand a tab\t";
+    l[Keywords] = "caf\xc3\xa9 \xe2\x82\xac";  // UTF-8
+    l[URL] = std::string("nul\0inside", 10);
+    AddListings(db, {l});
+    DirectoryCursor c(db);
+    EXPECT_EQ(c.Current(), l);
+    OtherProgram other(db);
+    EXPECT_EQ(other.Column("SELECT typeof(FILENO) || typeof(NATLORGCOD) FROM porvik"),
+              std::vector<std::string>{"textnull"});
+    // A copied listing keeps both states.
+    c.AddNew();
+    for (int i = 0; i < kFieldCount; ++i) c.SetField(i, l[i]);
+    c.Update();
+    c.MoveLast();
+    EXPECT_EQ(c.Current(), l);
+}
+
+TEST_F(CursorTest, RefusedOperationsWriteNothing) {
+    Fill(2);
+    const std::string before = ReadBytes(db);
+    {
+        DirectoryCursor c(db);
+        EXPECT_FALSE(DataError([&] { c.Update(); }).empty());
+        EXPECT_FALSE(DataError([&] { c.SetField(NAME, "x"); }).empty());
+        EXPECT_FALSE(DataError([&] { c.Fields(21); }).empty());
+        EXPECT_FALSE(DataError([&] { c.SetBookmark(-5); }).empty());
+        c.AddNew();
+        EXPECT_FALSE(DataError([&] { c.Edit(); }).empty());
+        EXPECT_FALSE(DataError([&] { c.Delete(); }).empty());
+        EXPECT_FALSE(DataError([&] { c.SetField(-1, "x"); }).empty());
+        c.CancelUpdate();
+        c.MoveLast();
+        c.MoveNext();
+        EXPECT_FALSE(DataError([&] { c.Edit(); }).empty());
+        EXPECT_FALSE(DataError([&] { c.Delete(); }).empty());
+        EXPECT_EQ(c.RecordCount(), 2);
+    }
+    EXPECT_EQ(ReadBytes(db), before);
+}
+
+// --- other programs on the same file ---
+
+TEST_F(CursorTest, RefreshSeesListingsAnotherProgramAdded) {
+    Fill(2);
+    DirectoryCursor c(db);
+    c.MoveLast();
+    OtherProgram(db).Exec("INSERT INTO porvik (NAME) VALUES ('Other')");
+    EXPECT_EQ(c.RecordCount(), 2);
+    c.Refresh();
+    EXPECT_EQ(c.RecordCount(), 3);
+    EXPECT_EQ(Here(c), "A");
+    c.MoveLast();
+    EXPECT_EQ(Here(c), "Other");
+}
+
+TEST_F(CursorTest, TwoCursorsShareTheFile) {
+    Fill(1);
+    DirectoryCursor a(db);
+    DirectoryCursor b(db);
+    a.Edit();
+    a.SetField(NAME, "Changed");
+    a.Update();
+    a.AddNew();
+    a.SetField(NAME, "Added");
+    a.Update();
+    b.Refresh();
+    EXPECT_EQ(Here(b), "Changed");
+    EXPECT_EQ(b.RecordCount(), 2);
+}
+
+TEST_F(CursorTest, ListingDeletedByAnotherProgramIsReportedAndMovesGoOn) {
+    Fill(3);
+    DirectoryCursor c(db);
+    c.MoveNext();  // B, read and cached
+    c.Edit();
+    c.SetField(CITY, "Lima");
+    OtherProgram(db).Exec("DELETE FROM porvik WHERE NAME = 'B'");
+    const std::string gone = "The listing no longer exists; another program deleted it.";
+    // The pending change is kept so that it can be cancelled or copied.
+    EXPECT_EQ(DataError([&] { c.Update(); }), gone);
+    EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::Editing);
+    EXPECT_EQ(c.Fields(CITY), "Lima");
+    c.CancelUpdate();
+
+    c.MovePrevious();
+    c.MoveNext();  // back on the deleted one: it is read anew
+    EXPECT_TRUE(c.HasCurrent());
+    EXPECT_EQ(DataError([&] { c.Fields(NAME); }), gone);
+    EXPECT_EQ(DataError([&] { c.Edit(); }), gone);
+    EXPECT_EQ(DataError([&] { c.Delete(); }), gone);
+    c.MoveNext();
+    EXPECT_EQ(Here(c), "C");
+    EXPECT_EQ(NamesInTable(db), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(CursorTest, NewRowIdReusedAfterAnotherProgramDeletedTheLastRow) {
+    Fill(3);
+    DirectoryCursor c(db);
+    OtherProgram(db).Exec("DELETE FROM porvik WHERE NAME = 'C'");
+    c.AddNew();
+    c.SetField(NAME, "New");
+    c.Update();
+    EXPECT_EQ(c.RecordCount(), 3);
+    c.MoveLast();
+    EXPECT_EQ(Here(c), "New");
+    c.MovePrevious();
+    EXPECT_EQ(Here(c), "B");
+}
+
+// --- the observer ---
+
+/// Records the notifications with the position at the time.
+class Recorder : public CursorObserver {
+  public:
+    void BeforeMove(DirectoryCursor& c) override {
+        log += "before@" + std::to_string(c.AbsolutePosition()) + " ";
+        if (onBefore) onBefore(c);
+    }
+    void AfterMove(DirectoryCursor& c) override {
+        log += "after@" + std::to_string(c.AbsolutePosition()) + " ";
+    }
+    std::string log;
+    std::function<void(DirectoryCursor&)> onBefore;
+};
+
+TEST_F(CursorTest, ObserverHearsMovesButNotEditsOrRefusals) {
+    Fill(3);
+    DirectoryCursor c(db);
+    Recorder r;
+    c.SetObserver(&r);
+    const std::int64_t mark = [&] {
+        DirectoryCursor other(db);
+        other.MoveLast();
+        return other.GetBookmark();
+    }();
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"MoveNext", [&] { c.MoveNext(); }, "before@0 after@1 "},
+        {"MovePrevious", [&] { c.MovePrevious(); }, "before@1 after@0 "},
+        {"MoveLast", [&] { c.MoveLast(); }, "before@0 after@2 "},
+        {"MoveFirst", [&] { c.MoveFirst(); }, "before@2 after@0 "},
+        {"Move", [&] { c.Move(1); }, "before@0 after@1 "},
+        {"SetBookmark", [&] { c.SetBookmark(mark); }, "before@1 after@2 "},
+        {"Refresh", [&] { c.Refresh(); }, "before@2 after@0 "},
+        {"Edit, SetField, Update", [&] { c.Edit(), c.SetField(CITY, "X"), c.Update(); }, ""},
+        {"AddNew", [&] { c.AddNew(); }, "before@0 after@-1 "},
+        {"SetField, Update", [&] { c.SetField(NAME, "D"), c.Update(); }, ""},
+        {"AddNew, CancelUpdate", [&] { c.AddNew(), c.CancelUpdate(); }, "before@0 after@-1 "},
+        {"Delete", [&] { c.Delete(); }, "before@0 after@-1 "},
+        {"refused Delete", [&] { EXPECT_THROW(c.Delete(), PorvikError); }, ""},
+        {"refused SetBookmark", [&] { EXPECT_THROW(c.SetBookmark(-1), PorvikError); }, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        r.log.clear();
+        k.action();
+        EXPECT_EQ(r.log, k.log);
+    }
+    c.SetObserver(nullptr);
+    r.log.clear();
+    c.MoveFirst();
+    EXPECT_EQ(r.log, "");  // removed
+}
+
+TEST_F(CursorTest, ObserverCanSaveInsideBeforeMove) {
+    Fill(3);
+    DirectoryCursor c(db);
+    Recorder r;
+    r.onBefore = [](DirectoryCursor& k) {
+        if (k.GetEditMode() == DirectoryCursor::EditMode::Adding) {
+            k.SetField(NAME, "Saved new");
+            k.Update();
+        } else if (k.HasCurrent()) {
+            k.Edit();
+            k.SetField(CITY, "Saved");
+            k.Update();
+        }
+    };
+    c.SetObserver(&r);
+    c.MoveLast();   // saves A
+    c.AddNew();     // saves C
+    c.MoveFirst();  // writes the new listing, back on C, then to the first
+    EXPECT_EQ(r.log, "before@0 after@2 before@2 after@-1 before@-1 after@0 ");
+    c.SetObserver(nullptr);
+    EXPECT_EQ(c.RecordCount(), 4);
+    std::vector<std::string> cities;
+    for (c.MoveFirst(); c.HasCurrent(); c.MoveNext())
+        cities.push_back(c.Fields(CITY).value_or("-"));
+    EXPECT_EQ(cities, (std::vector<std::string>{"Saved", "-", "Saved", "-"}));
+    EXPECT_EQ(NamesInTable(db).back(), "Saved new");
+}
+
+TEST_F(CursorTest, MovesInsideTheObserverAreNotNotified) {
+    Fill(3);
+    DirectoryCursor c(db);
+    Recorder r;
+    r.onBefore = [](DirectoryCursor& k) { k.MoveLast(); };
+    c.SetObserver(&r);
+    c.MoveNext();  // the callback went to the last listing first, so this passes the end
+    EXPECT_EQ(r.log, "before@0 after@-1 ");
 }
 
 }  // namespace
