@@ -14,6 +14,11 @@ struct Conversion {
     size_t replaced;
 };
 
+/// Test names show the case's name only.
+void PrintTo(const Conversion& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CodePageConversion : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(CodePageConversion, WritesWindows1252) {

@@ -59,6 +59,11 @@ struct ValueCase {
     std::string cleaned;       ///< CleanedValue
 };
 
+/// Test names show the case's name only.
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ValueWriters : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ValueWriters, WriteTheValue) {

@@ -159,6 +159,11 @@ struct WriterCase {
     Writer write;
 };
 
+/// Test names show the case's name only.
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BothWriters : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(BothWriters, RefuseFileNumbersThatLeaveTheSitesFolder) {

@@ -49,6 +49,11 @@ struct LineCase {
     std::string line;
 };
 
+/// Test names show the case's name only.
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class IndexLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(IndexLine, IsWrittenByteForByte) {

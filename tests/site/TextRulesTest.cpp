@@ -24,6 +24,11 @@ struct TitleCase {
     std::string title;
 };
 
+/// Test names show the case's name only.
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Title : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(Title, IsBuiltFromWebsiteNameAndFileNumber) {
@@ -100,6 +105,11 @@ struct PictureCase {
     std::string menu;   ///< kMenuPicture
     std::string index;  ///< kIndexPicture
 };
+
+/// Test names show the case's name only.
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Picture : public ::testing::TestWithParam<PictureCase> {};
 

@@ -38,6 +38,11 @@ struct ExportCase {
     std::vector<std::string> messages;
 };
 
+/// Test names show the case's name only.
+void PrintTo(const ExportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EmailExport : public ::testing::TestWithParam<ExportCase> {};
 
 TEST_P(EmailExport, WritesEveryPresentAddress) {
