@@ -258,6 +258,7 @@ QString frmPorvik::fieldText(int pos) const {
 }
 
 void frmPorvik::setFieldText(int pos, const QString& text) {
+    if (fieldText(pos) == text) return;  // spares the box a new layout
     QWidget* box = txtFields_.at(static_cast<size_t>(pos));
     if (IsMultiLine(pos))
         static_cast<QPlainTextEdit*>(box)->setPlainText(text);
@@ -281,10 +282,7 @@ void frmPorvik::LoadBoxes() {
         setFieldText(i, text);
         loadedText_[static_cast<size_t>(i)] = fieldText(i);
         QWidget* box = txtFields_[static_cast<size_t>(i)];
-        if (IsMultiLine(i))
-            static_cast<QPlainTextEdit*>(box)->setReadOnly(!bound);
-        else
-            static_cast<QLineEdit*>(box)->setReadOnly(!bound);
+        if (box->property("readOnly").toBool() != !bound) box->setProperty("readOnly", !bound);
     }
 }
 

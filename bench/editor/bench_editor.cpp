@@ -2,6 +2,7 @@
 // shown, and a walk of next moves through the bar, each against the bare cursor doing the same.
 #include <sqlite3.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QToolButton>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
 #include "directory/frmPorvik.h"
+#include "site/SiteWriters.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +64,14 @@ void FillDatabase(const fs::path& db, long count) {
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(h);
 }
+
+/// An operator that answers nothing and shows nothing.
+class SilentOperator : public porvik::Operator {
+  public:
+    std::string AskText(const std::string&) override { return {}; }
+    void ShowMessage(const std::string&) override {}
+    void SetCaption(const std::string&) override {}
+};
 
 /// What the boxes show of a listing: every field read once.
 size_t ReadShown(const porvik::DirectoryCursor& c) {
@@ -121,10 +131,33 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // File > Write Index: a whole-table walk with the title showing every pass.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder.path());
+    t = Clock::now();
+    {
+        porvik::DirectoryCursor bare(db);
+        SilentOperator silent;
+        porvik::WriteSearchIndex(bare, silent);
+    }
+    const double bareIndex = Seconds(t);
+    auto* writeIndex = window->findChild<QAction*>(QStringLiteral("Menu_File_Write_Index"));
+    t = Clock::now();
+    writeIndex->trigger();
+    app.processEvents();
+    const double windowIndex = Seconds(t);
+    fs::current_path(cwd);
+    if (window->windowTitle() != QStringLiteral("SearchPorvik")) {
+        std::fprintf(stderr, "index title: %s\n", qPrintable(window->windowTitle()));
+        return 1;
+    }
+
     std::printf("start to first listing: window %.4f s, bare cursor %.4f s, ratio %.2f\n",
                 windowOpen, bareOpen, windowOpen / bareOpen);
     std::printf("%ld next moves: window %.4f s (%.1f us/move), bare cursor %.4f s, ratio %.2f\n",
                 moves, windowWalk, windowWalk * 1e6 / moves, bareWalk, windowWalk / bareWalk);
+    std::printf("Write Index of %ld listings: window %.3f s, bare cursor %.3f s, ratio %.2f\n",
+                listings, windowIndex, bareIndex, windowIndex / bareIndex);
     std::printf("(read %zu bytes)\n", sink);
     delete window;
     return 0;
