@@ -1,0 +1,96 @@
+// libFuzzer target over one whole dranovexs request: variables, POST body and index bytes in.
+// Every answer must start with the header block, answers must not depend on how the index is cut
+// into blocks or spread over threads, and the search must answer as the plain line-by-line one.
+//
+// Input: parts separated by NUL bytes: options, REQUEST_METHOD, QUERY_STRING, SERVER_PORT,
+// CONTENT_LENGTH, SERVER_NAME, DRANOVEX_SITE, HTTP_COOKIE, HTTPS, body; the rest is porvik.txt.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CgiTestSupport.h"
+#include "ReferenceSearch.h"
+#include "searchform.h"
+
+namespace {
+
+using namespace dranovex;
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string Answer(const Environment& env, const std::string& body,
+                   const std::optional<std::string>& index, const ScanOptions& options,
+                   std::string* messages = nullptr) {
+    test::StringSource input(body, 3);
+    test::StringSink out, side;
+    MemoryIndexSource source(index.value_or(""), index.has_value());
+    RunRequest(env, input, out, side, source, options);
+    if (messages) *messages = side.bytes;
+    return out.bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (parts.size() < 10 && at <= bytes.size()) {
+        std::size_t nul = bytes.find('\0', at);
+        if (nul == std::string::npos) nul = bytes.size();
+        parts.push_back(bytes.substr(at, nul - at));
+        at = nul + 1;
+    }
+    parts.resize(10);
+    std::optional<std::string> index;
+    if (at <= bytes.size()) index = bytes.substr(at);
+
+    const unsigned char opt = parts[0].empty() ? 0 : static_cast<unsigned char>(parts[0][0]);
+    const ScanOptions small{1 + (opt & 15u), 1 + ((opt >> 4) & 3u), (opt & 0x40) != 0};
+    const ScanOptions whole{1 << 18, 2, true};
+
+    Environment env;
+    const char* names[] = {"REQUEST_METHOD", "QUERY_STRING",  "SERVER_PORT", "CONTENT_LENGTH",
+                           "SERVER_NAME",    "DRANOVEX_SITE", "HTTP_COOKIE", "HTTPS"};
+    for (int i = 0; i < 8; ++i) env.Set(names[i], parts[1 + i]);
+    env.Set("SCRIPT_NAME", "/cgi-bin/dranovexs");
+    const std::string& body = parts[9];
+
+    std::string messages;
+    const std::string answer = Answer(env, body, index, whole, &messages);
+    const bool served = parts[1].find_first_not_of(' ') != std::string::npos;
+    if (served) {
+        Check(answer.rfind(test::kHeader, 0) == 0, "answer starts with the header block");
+        Check(answer.size() > test::kHeader.size(), "answer has a document");
+        Check(messages.empty(), "no message beside a served request");
+    } else {
+        Check(answer.empty(), "nothing on the output without a web server");
+        Check(!messages.empty(), "the message without a web server");
+    }
+    Check(Answer(env, body, index, small) == answer, "the same answer for any block size");
+
+    // The search alone against the plain reading of the index.
+    CgiRequest request;
+    test::StringSink out;
+    request.OutputHandle = &out;
+    request.HeaderSent = true;
+    request.QUERY_STRING = parts[2];
+    MemoryIndexSource source(index.value_or(""), index.has_value());
+    searchform::searchfile(request, source, small);
+    std::string expected;
+    try {
+        expected = test::ReferenceSearch(index, searchform::SearchText(parts[2]));
+    } catch (const CgiFailure&) {
+        expected = "Search Completed.<br>Searched  0 records. Found  0 matches.<br>";
+    }
+    Check(out.bytes == expected, "the search answers as the plain line-by-line search");
+    return 0;
+}

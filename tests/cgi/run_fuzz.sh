@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the request fuzz target for a bounded time (PORVIK_FUZZ_SECONDS, default 60) over a copy
+# of the seed corpus; a failing input is kept in the current folder.
+#   run_fuzz.sh FUZZER SEED_FOLDER
+set -euo pipefail
+fuzzer=$1
+seeds=$2
+seconds=${PORVIK_FUZZ_SECONDS:-60}
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+cp -R "$seeds"/. "$corpus"/
+exec "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$PWD/" "$corpus"
