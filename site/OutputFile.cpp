@@ -51,8 +51,9 @@ bool IsMarkerColon(std::string_view value, std::size_t pos) {
 
 std::string TempNameFor(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
-    return "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
-           std::to_string(counter++) + "-" + std::to_string(attempt);
+    // Part of the target's name tells a left-over file's origin; a cut keeps within NAME_MAX.
+    return "." + target.filename().string().substr(0, 100) + ".tmp-" + std::to_string(getpid()) +
+           "-" + std::to_string(counter++) + "-" + std::to_string(attempt);
 }
 
 }  // namespace

@@ -109,6 +109,14 @@ TEST(ListingPage, WebsiteTitleBlanksAndLineBreakInUrl) {
     EXPECT_EQ(site.NewSites(), "<a href=\"  .htm\">" + title + "<br>\r\n");
 }
 
+TEST(ListingPage, LongFileNumberThatFitsANameIsWritten) {
+    const std::string fileno(240, '9');  // 244 bytes with ".htm", within one name's limit
+    Site site({MakeListing({{FILENO, fileno}})});
+    EXPECT_TRUE(WriteListingPage(*site.cursor, site.op, site.dir.path()));
+    EXPECT_EQ(site.SitesNames(), std::vector<std::string>{fileno + ".htm"});
+    EXPECT_EQ(site.NewSites(), "<a href=\"" + fileno + ".htm\">No Name - " + fileno + "<br>\r\n");
+}
+
 TEST(ListingPage, MissingFileNumberWritesNothing) {
     for (const FieldValue& fileno : {FieldValue{}, FieldValue{""}}) {
         Listing l = FullListing();
