@@ -62,11 +62,9 @@ class Statement {
     sqlite3_stmt* get() const { return stmt_; }
     const std::string& sql() const { return sql_; }
 
-    /// Resets the statement and clears its bindings.
-    void Reset() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
+    /// Resets the statement (every use binds all its parameters anew). A reset statement holds
+    /// no lock on the file, so other programs can write between two moves.
+    void Reset() { sqlite3_reset(stmt_); }
     void Bind(int index, std::int64_t v) { Check(sqlite3_bind_int64(stmt_, index, v)); }
     void Bind(int index, const FieldValue& v) {
         if (!v)
@@ -80,21 +78,30 @@ class Statement {
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        Fail();
+        const std::string message = Message();
+        sqlite3_reset(stmt_);  // gives up any lock the failed step held
+        Refuse(message, sql_);
     }
-    /// Column `i` of the row as a field value (NULL stays no value).
-    FieldValue Column(int i) const {
-        if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) return std::nullopt;
+    /// Column `i` of the row into `out` (NULL stays no value); reuses the string's storage.
+    void ColumnInto(int i, FieldValue& out) const {
+        if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) {
+            out.reset();
+            return;
+        }
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        const int size = sqlite3_column_bytes(stmt_, i);
-        return std::string(text ? text : "", static_cast<size_t>(size));
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
+        if (!out) out.emplace();
+        out->assign(text ? text : "", text ? size : 0);
     }
 
-    [[noreturn]] void Fail() const {
+    [[noreturn]] void Fail() const { Refuse(Message(), sql_); }
+
+    /// The readable sentence for the connection's last error.
+    std::string Message() const {
         std::string message = "The database failed: ";
         message += sqlite3_errmsg(db_);
         message += '.';
-        Refuse(message, sql_);
+        return message;
     }
 
   private:
@@ -198,7 +205,9 @@ void DirectoryCursor::Impl::Open() {
                        " cannot be created: " + ec.message() + ".",
                    path.parent_path().string());
     }
-    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    // One cursor is used from one thread, so SQLite's own mutexes are not needed.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         std::string message = "The database file " + name + " cannot be opened: ";
         message += db ? sqlite3_errmsg(db) : "out of memory";
@@ -315,7 +324,7 @@ const Listing& DirectoryCursor::Impl::Read() {
         s.Bind(1, id);
         cachedRow = 0;
         if (s.Step()) {
-            for (int i = 0; i < kFieldCount; ++i) cached[i] = s.Column(i);
+            for (int i = 0; i < kFieldCount; ++i) s.ColumnInto(i, cached[i]);
             cachedGone = false;
         } else {
             cachedGone = true;
