@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x80"
                    "5",
                    0},
-        Conversion{"SpecialRange",
+        Conversion{"Bytes80To9F",
                    // ‚ ƒ „ … † ‡ ˆ ‰ Š ‹ Œ Ž ‘ ’ “ ” • – — ˜ ™ š › œ ž Ÿ
                    "\xE2\x80\x9A\xC6\x92\xE2\x80\x9E\xE2\x80\xA6\xE2\x80\xA0\xE2\x80\xA1"
                    "\xCB\x86\xE2\x80\xB0\xC5\xA0\xE2\x80\xB9\xC5\x92\xC5\xBD\xE2\x80\x98"
