@@ -196,6 +196,10 @@ class tst_frmBrowser : public QObject {
 
         TypeAndEnter(window, address);
         QVERIFY(window->timTimer->isActive());
+        // Busy from the moment the page is asked for, so the first tick already shows it.
+        QVERIFY(window->isBusy());
+        window->timTimer_Timer();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Working..."));
         waitForPage(window, kFirstTitle);
         QCOMPARE(window->brwWebBrowser->url(), DataPage("page.html"));
         QCOMPARE(titles.first().first().toString(), QStringLiteral("Working..."));
@@ -209,6 +213,25 @@ class tst_frmBrowser : public QObject {
         QTest::qWait(50);
         QVERIFY(!window->timTimer->isActive());
         QCOMPARE(window->brwWebBrowser->url(), DataPage("page.html"));
+    }
+
+    void addressesThatCannotBeOpenedSettle_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("missing file") << DataFile("no-such-page.html");
+        QTest::newRow("refused connection") << QStringLiteral("http://127.0.0.1:1/");
+        QTest::newRow("unknown scheme") << QStringLiteral("nosuchscheme:thing");
+        QTest::newRow("mail address") << QStringLiteral("mailto:someone@example.com");
+        QTest::newRow("blank text") << QStringLiteral(" ");
+    }
+    void addressesThatCannotBeOpenedSettle() {
+        QFETCH(QString, address);
+        frmBrowser* window = open();
+        QVERIFY(window);
+        TypeAndEnter(window, address);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->timTimer->isActive(), kLoadTimeout);
+        QVERIFY(!window->isBusy());
+        QCOMPARE(window->windowTitle(), window->brwWebBrowser->title());
+        QCOMPARE(window->cboAddress->count(), 0);
     }
 
     void historyButtonsWalkBackAndForth() {
