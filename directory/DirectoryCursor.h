@@ -16,11 +16,17 @@ class DirectoryCursor;
 /// Told about the cursor's moves. The editor window uses it for its Validate event (save the
 /// boxes before the current listing is left) and its Reposition event (show the new listing).
 /// The cursor calls no observer while an observer callback is running, so a callback may itself
-/// save through the cursor (Edit/SetField/Update) without recursion.
+/// save through the cursor (Edit/SetField/Update) without recursion; a move made inside a
+/// callback is not notified either.
+/// Notified: MoveFirst, MoveLast, MoveNext, MovePrevious, Move, AddNew, Delete, SetBookmark and
+/// Refresh (BeforeMove, then the operation, then AfterMove). Not notified: Edit, SetField, Update,
+/// CancelUpdate, and operations refused before they start (empty table, no current listing,
+/// unknown bookmark).
 class CursorObserver {
-public:
+  public:
     virtual ~CursorObserver() = default;
-    /// Before any move, Refresh, AddNew, Delete or SetBookmark.
+    /// Before any move, Refresh, AddNew, Delete or SetBookmark. A listing still being added or
+    /// changed when the callback returns is dropped by the operation (as by CancelUpdate).
     virtual void BeforeMove(DirectoryCursor&) {}
     /// After the current listing changed (or there is none any more).
     virtual void AfterMove(DirectoryCursor&) {}
@@ -28,9 +34,12 @@ public:
 
 /// The cursor. Order is the table's row order (rowid); listings added through the cursor go last.
 /// All refusals and database failures throw PorvikError (Kind::Data); a refused operation writes
-/// nothing.
+/// nothing. The row ids are held in memory; a move reads its listing once, when a field is first
+/// read, so a listing another program changed shows its new values and one it deleted gives a
+/// Data error ("The listing no longer exists; ...") while moves go on. Listings another program
+/// added appear after Refresh. Use one cursor from one thread.
 class DirectoryCursor {
-public:
+  public:
     /// Row id of a listing: a bookmark stays valid while the listing exists.
     using Bookmark = std::int64_t;
     enum class EditMode { None, Adding, Editing };
@@ -39,8 +48,10 @@ public:
     static std::filesystem::path DefaultDatabasePath();
 
     /// Opens the database shared (SQLite locking, busy timeout). A missing file and its folder
-    /// are created with the empty table. A file that is not an SQLite database or has no usable
-    /// `porvik` table is refused with an error naming it, and is never changed.
+    /// are created with the empty table; so is an existing file of 0 bytes (nothing to lose). A
+    /// file that is not an SQLite database or has no usable `porvik` table (missing, or lacking
+    /// one of the 21 columns) is refused with an error naming it, and is never changed. Columns
+    /// are found by name, so a table with its columns in another order or with more columns serves.
     /// The first listing becomes current (none on an empty table).
     explicit DirectoryCursor(std::filesystem::path database);
     ~DirectoryCursor();
@@ -61,21 +72,31 @@ public:
     void MoveLast();      ///< throws on an empty table
     void MoveNext();      ///< past the last listing: no current listing, not an error
     void MovePrevious();  ///< before the first listing: no current listing, not an error
-    void Move(std::int64_t n);  ///< n >= 0 forward from the current listing; beyond the end: none
+    /// n >= 0 forward from the current listing; beyond the end: none, not an error. Past the end
+    /// it stays there; after Delete it counts from the deleted listing's place (Move(1) reaches
+    /// the listing that followed it). A negative n moves back; before the first: none.
+    void Move(std::int64_t n);
 
-    std::int64_t RecordCount() const;       ///< exact at all times; a new listing counts once written
+    std::int64_t RecordCount() const;  ///< exact at all times; a new listing counts once written
     std::int64_t AbsolutePosition() const;  ///< 0-based; -1 with no current listing or while adding
     bool HasCurrent() const;                ///< there is a current listing (not adding)
     bool IsLast() const;                    ///< the current listing is the last one
     EditMode GetEditMode() const;
 
     void AddNew();  ///< starts a new listing with no value in any field
-    void Edit();    ///< starts changing the current listing; throws with none
+    /// Starts changing the current listing (its fields are read now); throws with none or while a
+    /// new listing is being added. While already changing it, keeps the pending changes.
+    void Edit();
     /// Writes the listing being added or changed, in one transaction. After a new listing is
-    /// written, the listing current before AddNew is current again; the new one stands last.
+    /// written, the listing current before AddNew is current again (none if there was none);
+    /// the new one stands last and is LastModified. When the listing being changed was deleted
+    /// by another program meanwhile, Update throws and the changes stay pending, so the caller
+    /// can retry, cancel, or copy them into a new listing.
     void Update();
     void CancelUpdate();  ///< drops the listing being added or the pending changes
-    /// Removes the current listing; there is no current listing until the next move.
+    /// Removes the current listing; there is no current listing until the next move, and
+    /// MoveNext then reaches the listing that followed it. Throws with no current listing (also
+    /// while a new listing is being added) and when another program already deleted it.
     void Delete();
 
     Bookmark LastModified() const;  ///< throws when nothing was added or changed yet
@@ -88,7 +109,7 @@ public:
     /// At most one observer (the editor window); nullptr removes it.
     void SetObserver(CursorObserver* observer);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -7,7 +7,7 @@
 namespace porvik {
 
 class Operator {
-public:
+  public:
     virtual ~Operator() = default;
 
     /// Input box with `prompt`, an empty edit line, OK and Cancel; Cancel gives "".

@@ -8,7 +8,7 @@
 namespace porvik {
 
 class PorvikError : public std::runtime_error {
-public:
+  public:
     /// Data: the directory engine refused an operation or the database failed.
     /// File: a file could not be created, written or replaced.
     /// Usage: a command was given a bad argument (batch commands).
@@ -21,7 +21,7 @@ public:
     Kind kind() const { return kind_; }
     const std::string& where() const { return where_; }
 
-private:
+  private:
     Kind kind_;
     std::string where_;
 };

@@ -20,7 +20,7 @@ namespace porvik::test {
 
 /// A fresh folder under $TMPDIR (or /tmp), removed when the object goes.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/porvik-test-XXXXXX";
@@ -41,7 +41,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
