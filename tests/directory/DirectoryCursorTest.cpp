@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "directory/DirectoryCursor.h"
@@ -535,7 +537,13 @@ TEST_F(CursorTest, ListingDeletedByAnotherProgramIsReportedAndMovesGoOn) {
     OtherProgram(db).Exec("DELETE FROM porvik WHERE NAME = 'B'");
     const std::string gone = "The listing no longer exists; another program deleted it.";
     // The pending change is kept so that it can be cancelled or copied.
-    EXPECT_EQ(DataError([&] { c.Update(); }), gone);
+    try {
+        c.Update();
+        ADD_FAILURE() << "Update of a deleted listing succeeded";
+    } catch (const PorvikError& e) {
+        EXPECT_EQ(std::string(e.what()), gone);
+        EXPECT_EQ(e.where().rfind("UPDATE porvik SET ", 0), 0u) << e.where();
+    }
     EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::Editing);
     EXPECT_EQ(c.Fields(CITY), "Lima");
     c.CancelUpdate();
@@ -549,6 +557,26 @@ TEST_F(CursorTest, ListingDeletedByAnotherProgramIsReportedAndMovesGoOn) {
     c.MoveNext();
     EXPECT_EQ(Here(c), "C");
     EXPECT_EQ(NamesInTable(db), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(CursorTest, UpdateWaitsWhileAnotherProgramIsWriting) {
+    Fill(1);
+    DirectoryCursor c(db);
+    OtherProgram other(db);
+    other.Exec("BEGIN IMMEDIATE; INSERT INTO porvik (NAME) VALUES ('Other')");
+    std::thread finisher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Exec("COMMIT");
+    });
+    EXPECT_EQ(c.Fields(NAME), "A");  // reading goes on while the other program writes
+    c.Edit();
+    c.SetField(NAME, "Mine");
+    c.Update();  // waits for the other program's transaction instead of failing at once
+    finisher.join();
+    c.Refresh();
+    std::vector<std::string> names;
+    for (; c.HasCurrent(); c.MoveNext()) names.push_back(*c.Fields(NAME));
+    EXPECT_EQ(names, (std::vector<std::string>{"Mine", "Other"}));
 }
 
 TEST_F(CursorTest, NewRowIdReusedAfterAnotherProgramDeletedTheLastRow) {
