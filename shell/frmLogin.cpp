@@ -115,6 +115,7 @@ void frmLogin::cmdOK_Click() {
     QMessageBox message(QMessageBox::NoIcon, QStringLiteral("Login"),
                         QStringLiteral("Invalid Password, try again!"), QMessageBox::Ok, this);
     message.exec();
+    activateWindow();
     txtPassword->setFocus();
     txtPassword->setSelection(0, static_cast<int>(txtPassword->text().size()));
 }
