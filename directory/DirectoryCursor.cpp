@@ -31,16 +31,23 @@ const char* const kNoCurrent = "No current listing.";
 const char* const kEmptyTable = "The table is empty.";
 const char* const kGone = "The listing no longer exists; another program deleted it.";
 
-/// The 21 column names, quoted, joined by ", ".
-std::string ColumnList() {
+/// The 21 column names, quoted, each followed by `suffix`, joined by ", ".
+std::string ColumnList(const char* suffix = "") {
     std::string s;
     for (int i = 0; i < kFieldCount; ++i) {
         if (i) s += ", ";
         s += '"';
         s += FieldName(i);
         s += '"';
+        s += suffix;
     }
     return s;
+}
+
+/// `text` in lower case (ASCII letters only): SQLite column names ignore letter case.
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 /// Owns one prepared statement; reset before every use.
@@ -185,8 +192,9 @@ struct DirectoryCursor::Impl {
     template <class Body>
     void InTransaction(Body&& body);
 
-    void NotifyBefore(DirectoryCursor& self);
-    void NotifyAfter(DirectoryCursor& self);
+    void Notify(void (CursorObserver::*event)(DirectoryCursor&), DirectoryCursor& self);
+    void NotifyBefore(DirectoryCursor& self) { Notify(&CursorObserver::BeforeMove, self); }
+    void NotifyAfter(DirectoryCursor& self) { Notify(&CursorObserver::AfterMove, self); }
     void DropPending();
     void Place(std::int64_t newIndex);
 };
@@ -233,13 +241,7 @@ void DirectoryCursor::Impl::Open() {
     const std::string cols = ColumnList();
     std::string params;
     for (int i = 0; i < kFieldCount; ++i) params += i ? ", ?" : "?";
-    std::string sets;
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (i) sets += ", ";
-        sets += '"';
-        sets += FieldName(i);
-        sets += "\" = ?";
-    }
+    const std::string sets = ColumnList(" = ?");
     selectRow = Statement(db, "SELECT " + cols + " FROM porvik WHERE rowid = ?");
     insertRow = Statement(db, "INSERT INTO porvik (" + cols + ") VALUES (" + params + ")");
     updateRow = Statement(db, "UPDATE porvik SET " + sets + " WHERE rowid = ?");
@@ -261,10 +263,7 @@ void DirectoryCursor::Impl::CheckTable() {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            std::string column = text ? text : "";
-            for (char& c : column)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            columns.push_back(std::move(column));
+            columns.push_back(Lower(text ? text : ""));
         }
     }
     const std::string error = sqlite3_errmsg(db);
@@ -277,9 +276,7 @@ void DirectoryCursor::Impl::CheckTable() {
 
     std::string missing;
     for (int i = 0; i < kFieldCount; ++i) {
-        std::string want = FieldName(i);
-        for (char& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (std::find(columns.begin(), columns.end(), want) == columns.end()) {
+        if (std::find(columns.begin(), columns.end(), Lower(FieldName(i))) == columns.end()) {
             if (!missing.empty()) missing += ", ";
             missing += FieldName(i);
         }
@@ -291,14 +288,7 @@ void DirectoryCursor::Impl::CheckTable() {
 }
 
 void DirectoryCursor::Impl::CreateTable() {
-    std::string sql = "CREATE TABLE IF NOT EXISTS porvik (";
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (i) sql += ", ";
-        sql += '"';
-        sql += FieldName(i);
-        sql += "\" TEXT";
-    }
-    sql += ")";
+    const std::string sql = "CREATE TABLE IF NOT EXISTS porvik (" + ColumnList(" TEXT") + ")";
     char* err = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string message = "The table porvik cannot be created in " + path.string() + ": " +
@@ -352,23 +342,12 @@ void DirectoryCursor::Impl::InTransaction(Body&& body) {
     }
 }
 
-void DirectoryCursor::Impl::NotifyBefore(DirectoryCursor& self) {
+void DirectoryCursor::Impl::Notify(void (CursorObserver::*event)(DirectoryCursor&),
+                                   DirectoryCursor& self) {
     if (!observer || notifying) return;
-    notifying = true;
+    notifying = true;  // a callback that uses the cursor is not told about it again
     try {
-        observer->BeforeMove(self);
-    } catch (...) {
-        notifying = false;
-        throw;
-    }
-    notifying = false;
-}
-
-void DirectoryCursor::Impl::NotifyAfter(DirectoryCursor& self) {
-    if (!observer || notifying) return;
-    notifying = true;
-    try {
-        observer->AfterMove(self);
+        (observer->*event)(self);
     } catch (...) {
         notifying = false;
         throw;
