@@ -115,6 +115,15 @@ void RequireDatabase(const std::filesystem::path& database) {
     }
 }
 
+/// The default database path for the usage text, or why there is none.
+std::string DefaultDatabaseText() {
+    try {
+        return DirectoryCursor::DefaultDatabasePath().string();
+    } catch (const PorvikError&) {
+        return "none, the home folder is not known";
+    }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -157,7 +166,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         }
     }
     if (!line.help) fail(CheckCommand(line, commandSeen));
-    if (!databaseGiven) line.database = DirectoryCursor::DefaultDatabasePath();
+    if (!databaseGiven) {
+        try {
+            line.database = DirectoryCursor::DefaultDatabasePath();
+        } catch (const PorvikError& e) {  // no home folder: only --database can name one
+            if (!line.help)
+                fail(std::string(e.what()) + " Name the database with --database FILE.");
+        }
+    }
     return line;
 }
 
@@ -176,7 +192,7 @@ std::string UsageText() {
            "\n"
            "Options:\n"
            "  --database FILE      the directory database (default: " +
-           DirectoryCursor::DefaultDatabasePath().string() +
+           DefaultDatabaseText() +
            ")\n"
            "  -h, --help           show this text\n";
 }
