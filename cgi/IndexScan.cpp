@@ -3,9 +3,9 @@
 #include "IndexScan.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 #include "CodePage.h"
@@ -36,14 +36,20 @@ int HighBit(unsigned mask) {
 
 #if defined(__x86_64__)
 
-/// The bytes the vector filter compares: for each sought text, the bytes that fold to its first
-/// and to its last character.
+/// What the vector filter compares: for each sought text, its first and last character as a
+/// mask and a value, so that (byte | mask) == value holds for both bytes that fold to the
+/// character (and perhaps a few more, which the full comparison then turns away).
 struct FilterBytes {
     int count = 0;
-    unsigned char first[2][2];
-    unsigned char last[2][2];
+    unsigned char firstMask[2] = {0, 0}, firstValue[2] = {0, 0};
+    unsigned char lastMask[2] = {0, 0}, lastValue[2] = {0, 0};
     std::int64_t lastOffset[2] = {0, 0};
 };
+
+void MaskAndValue(const unsigned char pre[2], unsigned char& mask, unsigned char& value) {
+    mask = static_cast<unsigned char>(pre[0] ^ pre[1]);
+    value = static_cast<unsigned char>(pre[0] | mask);
+}
 
 /// Where the vector filter stands: position, CR bytes before it, the last CR.
 struct ChunkState {
@@ -63,57 +69,60 @@ bool HasAvx2() {
 // The filter over whole chunks of 16 (SSE2) or 32 (AVX2) positions: the CR bytes are counted,
 // and each position whose first and last bytes fit a sought text goes to `consider` with its CR
 // count and last CR. Returns false when `consider` stops the scan.
-#define DRANOVEX_FILTER_BODY(VEC, WIDTH, SET1, LOAD, CMPEQ, OR, AND, MOVEMASK)          \
-    const VEC vcr = SET1('\r');                                                         \
-    VEC f0[2], f1[2], l0[2], l1[2];                                                     \
-    for (int q = 0; q < fb.count; ++q) {                                                \
-        f0[q] = SET1(static_cast<char>(fb.first[q][0]));                                \
-        f1[q] = SET1(static_cast<char>(fb.first[q][1]));                                \
-        l0[q] = SET1(static_cast<char>(fb.last[q][0]));                                 \
-        l1[q] = SET1(static_cast<char>(fb.last[q][1]));                                 \
-    }                                                                                   \
-    std::int64_t i = st.i, cr = st.cr, lastCr = st.lastCr;                              \
-    bool go = true;                                                                     \
-    for (; i + WIDTH <= n && i + reach + WIDTH - 1 <= avail; i += WIDTH) {              \
-        const VEC x = LOAD(reinterpret_cast<const VEC*>(d + i));                        \
-        const unsigned crm = static_cast<unsigned>(MOVEMASK(CMPEQ(x, vcr)));            \
-        unsigned cm = 0;                                                                \
-        for (int q = 0; q < fb.count; ++q) {                                            \
-            const VEC y = LOAD(reinterpret_cast<const VEC*>(d + i + fb.lastOffset[q])); \
-            const VEC a = OR(CMPEQ(x, f0[q]), CMPEQ(x, f1[q]));                         \
-            const VEC b = OR(CMPEQ(y, l0[q]), CMPEQ(y, l1[q]));                         \
-            cm |= static_cast<unsigned>(MOVEMASK(AND(a, b)));                           \
-        }                                                                               \
-        while (cm) {                                                                    \
-            const int j = __builtin_ctz(cm);                                            \
-            cm &= cm - 1;                                                               \
-            const unsigned below = crm & ((1u << j) - 1);                               \
-            const std::int64_t crh = cr + __builtin_popcount(below);                    \
-            const std::int64_t lastCrh = below ? i + HighBit(below) : lastCr;           \
-            if (!consider(i + j, crh, lastCrh)) {                                       \
-                go = false;                                                             \
-                break;                                                                  \
-            }                                                                           \
-        }                                                                               \
-        if (!go) break;                                                                 \
-        if (crm) {                                                                      \
-            cr += __builtin_popcount(crm);                                              \
-            lastCr = i + HighBit(crm);                                                  \
-        }                                                                               \
-    }                                                                                   \
-    st.i = i;                                                                           \
-    st.cr = cr;                                                                         \
-    st.lastCr = lastCr;                                                                 \
+#define DRANOVEX_FILTER_BODY(VEC, WIDTH, SET1, LOAD, CMPEQ, OR, AND, MOVEMASK)   \
+    const VEC vcr = SET1('\r');                                                  \
+    const VEC fm0 = SET1(static_cast<char>(fb.firstMask[0]));                    \
+    const VEC fv0 = SET1(static_cast<char>(fb.firstValue[0]));                   \
+    const VEC lm0 = SET1(static_cast<char>(fb.lastMask[0]));                     \
+    const VEC lv0 = SET1(static_cast<char>(fb.lastValue[0]));                    \
+    const VEC fm1 = SET1(static_cast<char>(fb.firstMask[1]));                    \
+    const VEC fv1 = SET1(static_cast<char>(fb.firstValue[1]));                   \
+    const VEC lm1 = SET1(static_cast<char>(fb.lastMask[1]));                     \
+    const VEC lv1 = SET1(static_cast<char>(fb.lastValue[1]));                    \
+    const std::int64_t off0 = fb.lastOffset[0];                                  \
+    const std::int64_t off1 = fb.lastOffset[1];                                  \
+    std::int64_t i = st.i, cr = st.cr, lastCr = st.lastCr;                       \
+    bool go = true;                                                              \
+    for (; i + WIDTH <= n && i + reach + WIDTH - 1 <= avail; i += WIDTH) {       \
+        const VEC x = LOAD(reinterpret_cast<const VEC*>(d + i));                 \
+        const unsigned crm = static_cast<unsigned>(MOVEMASK(CMPEQ(x, vcr)));     \
+        const VEC y0 = LOAD(reinterpret_cast<const VEC*>(d + i + off0));         \
+        VEC hit = AND(CMPEQ(OR(x, fm0), fv0), CMPEQ(OR(y0, lm0), lv0));          \
+        if constexpr (NP == 2) {                                                 \
+            const VEC y1 = LOAD(reinterpret_cast<const VEC*>(d + i + off1));     \
+            hit = OR(hit, AND(CMPEQ(OR(x, fm1), fv1), CMPEQ(OR(y1, lm1), lv1))); \
+        }                                                                        \
+        unsigned cm = static_cast<unsigned>(MOVEMASK(hit));                      \
+        while (cm) {                                                             \
+            const int j = __builtin_ctz(cm);                                     \
+            cm &= cm - 1;                                                        \
+            const unsigned below = crm & ((1u << j) - 1);                        \
+            const std::int64_t crh = cr + __builtin_popcount(below);             \
+            const std::int64_t lastCrh = below ? i + HighBit(below) : lastCr;    \
+            if (!consider(i + j, crh, lastCrh)) {                                \
+                go = false;                                                      \
+                break;                                                           \
+            }                                                                    \
+        }                                                                        \
+        if (!go) break;                                                          \
+        if (crm) {                                                               \
+            cr += __builtin_popcount(crm);                                       \
+            lastCr = i + HighBit(crm);                                           \
+        }                                                                        \
+    }                                                                            \
+    st.i = i;                                                                    \
+    st.cr = cr;                                                                  \
+    st.lastCr = lastCr;                                                          \
     return go;
 
-template <class Consider>
+template <int NP, class Consider>
 bool FilterSse2(const char* d, std::int64_t n, std::int64_t avail, std::int64_t reach,
                 const FilterBytes& fb, ChunkState st, Consider& consider) {
     DRANOVEX_FILTER_BODY(__m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_or_si128,
                          _mm_and_si128, _mm_movemask_epi8)
 }
 
-template <class Consider>
+template <int NP, class Consider>
 __attribute__((target("avx2,popcnt"))) bool FilterAvx2(const char* d, std::int64_t n,
                                                        std::int64_t avail, std::int64_t reach,
                                                        const FilterBytes& fb, ChunkState st,
@@ -212,16 +221,19 @@ BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap
         fb.count = static_cast<int>(patterns_.size());
         for (int q = 0; q < fb.count; ++q) {
             const Pattern& p = patterns_[q];
-            fb.first[q][0] = p.first[0];
-            fb.first[q][1] = p.first[1];
-            fb.last[q][0] = p.last[0];
-            fb.last[q][1] = p.last[1];
+            MaskAndValue(p.first, fb.firstMask[q], fb.firstValue[q]);
+            MaskAndValue(p.last, fb.lastMask[q], fb.lastValue[q]);
             fb.lastOffset[q] = static_cast<std::int64_t>(p.text.size()) - 1;
         }
         const std::int64_t reach = static_cast<std::int64_t>(longest_);
         ChunkState st{i, cr, lastCr};
-        const bool go = HasAvx2() ? FilterAvx2(d, n, avail, reach, fb, st, consider)
-                                  : FilterSse2(d, n, avail, reach, fb, st, consider);
+        bool go;
+        if (HasAvx2())
+            go = fb.count == 2 ? FilterAvx2<2>(d, n, avail, reach, fb, st, consider)
+                               : FilterAvx2<1>(d, n, avail, reach, fb, st, consider);
+        else
+            go = fb.count == 2 ? FilterSse2<2>(d, n, avail, reach, fb, st, consider)
+                               : FilterSse2<1>(d, n, avail, reach, fb, st, consider);
         if (!go) return out;
     }
 #endif
@@ -398,7 +410,8 @@ class Merger {
     ScanEnd end_;
 };
 
-/// Worker threads scanning blocks ahead of the merger, at most `window` blocks ahead.
+/// Worker threads scanning blocks ahead of the merger, at most `window` blocks ahead. Blocks are
+/// handed out and handed back through atomics; a thread sleeps only when it has to wait.
 class BlockPool {
   public:
     BlockPool(const IndexSource& index, std::string_view query, const ScanOptions& options,
@@ -408,9 +421,7 @@ class BlockPool {
           options_(options),
           blocks_(blocks),
           blockSize_(blockSize),
-          window_(2 * threads),
-          slots_(window_),
-          slotBlock_(window_, -1) {
+          slots_(new Slot[kWindow]) {
         for (unsigned t = 0; t < threads; ++t) {
             try {
                 workers_.emplace_back([this] { Work(); });
@@ -420,42 +431,41 @@ class BlockPool {
         }
     }
     ~BlockPool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        workerCv_.notify_all();
+        stop_.store(true);
+        taken_.store(blocks_ + kWindow);
+        taken_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
     bool Running() const { return !workers_.empty(); }
 
     /// The result of block b, waiting for it; blocks are taken in order.
     BlockScan Take(std::int64_t b) {
-        BlockScan r;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            const std::size_t slot = static_cast<std::size_t>(b % window_);
-            mergerCv_.wait(lock, [&] { return slotBlock_[slot] == b; });
-            r = std::move(slots_[slot]);
-            slotBlock_[slot] = -1;
-            taken_ = b + 1;
-        }
-        workerCv_.notify_all();
+        Slot& slot = slots_[static_cast<std::size_t>(b % kWindow)];
+        for (std::int64_t v = slot.block.load(std::memory_order_acquire); v != b;
+             v = slot.block.load(std::memory_order_acquire))
+            slot.block.wait(v);
+        BlockScan r = std::move(slot.result);
+        taken_.store(b + 1, std::memory_order_release);
+        taken_.notify_all();
         return r;
     }
 
   private:
+    static constexpr std::int64_t kWindow = 64;
+    struct Slot {
+        BlockScan result;
+        std::atomic<std::int64_t> block{-1};
+    };
+
     void Work() {
         BlockScanner scanner(index_, query_, options_.vectorized);
         for (;;) {
-            std::int64_t b;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                workerCv_.wait(
-                    lock, [&] { return stop_ || next_ >= blocks_ || next_ < taken_ + window_; });
-                if (stop_ || next_ >= blocks_) return;
-                b = next_++;
-            }
+            const std::int64_t b = next_.fetch_add(1);
+            if (b >= blocks_ || stop_.load()) return;
+            for (std::int64_t t = taken_.load(std::memory_order_acquire); b >= t + kWindow;
+                 t = taken_.load(std::memory_order_acquire))
+                taken_.wait(t);
+            if (stop_.load()) return;
             BlockScan r;
             try {
                 r = scanner.Scan(b * blockSize_, (b + 1) * blockSize_, kCandidateCap);
@@ -463,13 +473,10 @@ class BlockPool {
                 r = BlockScan{};
                 r.failed = true;
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                const std::size_t slot = static_cast<std::size_t>(b % window_);
-                slots_[slot] = std::move(r);
-                slotBlock_[slot] = b;
-            }
-            mergerCv_.notify_one();
+            Slot& slot = slots_[static_cast<std::size_t>(b % kWindow)];
+            slot.result = std::move(r);
+            slot.block.store(b, std::memory_order_release);
+            slot.block.notify_one();
         }
     }
 
@@ -478,15 +485,10 @@ class BlockPool {
     const ScanOptions& options_;
     const std::int64_t blocks_;
     const std::int64_t blockSize_;
-    const std::int64_t window_;
-    std::mutex mutex_;
-    std::condition_variable workerCv_;
-    std::condition_variable mergerCv_;
-    std::vector<BlockScan> slots_;
-    std::vector<std::int64_t> slotBlock_;
-    std::int64_t next_ = 0;
-    std::int64_t taken_ = 0;
-    bool stop_ = false;
+    std::unique_ptr<Slot[]> slots_;
+    std::atomic<std::int64_t> next_{0};
+    std::atomic<std::int64_t> taken_{0};
+    std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };
 
