@@ -415,8 +415,10 @@ class Merger {
 class BlockPool {
   public:
     BlockPool(const IndexSource& index, std::string_view query, const ScanOptions& options,
-              std::int64_t blocks, std::int64_t blockSize, unsigned threads)
-        : index_(index),
+              std::int64_t first, std::int64_t blocks, std::int64_t blockSize, unsigned threads)
+        : next_(first),
+          taken_(first),
+          index_(index),
           query_(query),
           options_(options),
           blocks_(blocks),
@@ -452,6 +454,8 @@ class BlockPool {
 
   private:
     static constexpr std::int64_t kWindow = 64;
+    std::atomic<std::int64_t> next_;
+    std::atomic<std::int64_t> taken_;
     struct Slot {
         BlockScan result;
         std::atomic<std::int64_t> block{-1};
@@ -486,8 +490,6 @@ class BlockPool {
     const std::int64_t blocks_;
     const std::int64_t blockSize_;
     std::unique_ptr<Slot[]> slots_;
-    std::atomic<std::int64_t> next_{0};
-    std::atomic<std::int64_t> taken_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };
@@ -505,13 +507,15 @@ ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const S
     threads = static_cast<unsigned>(std::min<std::int64_t>(threads, blocks));
 
     Merger merger(index, upperQuery, options, onLine);
-    std::unique_ptr<BlockPool> pool;
-    if (threads > 1) {
-        pool = std::make_unique<BlockPool>(index, upperQuery, options, blocks, blockSize, threads);
-        if (!pool->Running()) pool.reset();
-    }
     BlockScanner inline_(index, upperQuery, options.vectorized);
+    std::unique_ptr<BlockPool> pool;
     for (std::int64_t b = 0; b < blocks; ++b) {
+        // The first block is scanned here: a search that ends in it starts no thread.
+        if (b == 1 && threads > 1) {
+            pool = std::make_unique<BlockPool>(index, upperQuery, options, 1, blocks, blockSize,
+                                               threads);
+            if (!pool->Running()) pool.reset();
+        }
         const std::int64_t end = std::min(size, (b + 1) * blockSize);
         BlockScan r = pool ? pool->Take(b) : inline_.Scan(b * blockSize, end, kCandidateCap);
         if (merger.Take(std::move(r), end)) return merger.end();
