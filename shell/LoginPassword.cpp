@@ -103,10 +103,12 @@ std::string SettingsFilePath() {
 bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prompt,
                     std::string& line) {
     err << prompt << std::flush;
+    const bool terminal = &in == &std::cin && isatty(STDIN_FILENO);
     std::optional<EchoOff> quiet;
-    if (&in == &std::cin) quiet.emplace();
+    if (terminal) quiet.emplace();
     bool read = static_cast<bool>(std::getline(in, line));
-    if (quiet && quiet->active()) err << '\n';  // the Enter the operator typed was not echoed
+    // The answer ends its line on the screen only when the terminal echoed it.
+    if (!terminal || quiet->active()) err << '\n';
     return read;
 }
 

@@ -34,7 +34,8 @@ void SetLoginPassword(const std::string& password, HashCost cost = HashCost::Int
 std::string SettingsFilePath();
 
 /// Reads one line from `in` without its line end; the typed characters are not echoed when `in`
-/// is standard input and that is a terminal. `prompt` goes to `err` first. False at end of input.
+/// is standard input and that is a terminal. `prompt` goes to `err` first, and a line end after
+/// the answer unless the terminal echoed it. False at end of input.
 bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prompt,
                     std::string& line);
 

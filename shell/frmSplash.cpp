@@ -21,18 +21,27 @@ QFont DesignFont(qreal points, bool bold) {
     return font;
 }
 
-/// A label of the frame at `x`, `y` pixels; `width` 0 means it sizes to its text.
+enum class Sizing { Fixed, ToText };
+
+/// A label of the frame at `x`, `y` pixels, `width` wide at design. A label that sizes to its
+/// text keeps its left edge, or its right edge when it is right-aligned.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const char* tag, int x,
-                  int y, int width, Qt::Alignment align, const QFont& font) {
+                  int y, int width, Sizing sizing, Qt::Alignment align, const QFont& font) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("Tag", QString::fromLatin1(tag));
-    label->setProperty("AutoSize", width == 0);
+    label->setProperty("AutoSize", sizing == Sizing::ToText);
     label->setAlignment(align | Qt::AlignTop);
     label->setFont(font);
-    label->move(x, y);
-    if (width > 0) label->resize(width, label->sizeHint().height());
+    label->setGeometry(x, y, width, label->sizeHint().height());
     return label;
+}
+
+/// Sizes a label to its text as described at MakeLabel.
+void SizeToText(QLabel* label) {
+    const int right = label->geometry().right();
+    label->adjustSize();
+    if (label->alignment() & Qt::AlignRight) label->move(right - label->width() + 1, label->y());
 }
 
 }  // namespace
@@ -54,24 +63,26 @@ frmSplash::frmSplash(QWidget* parent)
     picLogo->setGeometry(34, 57, 121, 159);
     picLogo->setPicture(AppPicture(121, 159));
 
+    // Places and design widths in pixels (twips / 15).
     const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
+    const Sizing fixed = Sizing::Fixed, toText = Sizing::ToText;
     const QFont small = DesignFont(8.25, false);
-    lblLicenseTo =
-        MakeLabel(fraMainFrame, "lblLicenseTo", "LicenseTo", "1058", 18, 20, 457, right, small);
+    lblLicenseTo = MakeLabel(fraMainFrame, "lblLicenseTo", "LicenseTo", "1058", 18, 20, 457, fixed,
+                             right, small);
     lblCompanyProduct = MakeLabel(fraMainFrame, "lblCompanyProduct", "CompanyProduct", "1056", 167,
-                                  51, 0, left, DesignFont(18, true));
-    lblProductName = MakeLabel(fraMainFrame, "lblProductName", "Product", "1057", 178, 80, 0, left,
-                               DesignFont(32.25, true));
-    lblPlatform = MakeLabel(fraMainFrame, "lblPlatform", "Platform", "1055", 382, 160, 0, right,
-                            DesignFont(15.75, true));
-    lblVersion = MakeLabel(fraMainFrame, "lblVersion", "Version", "1054", 408, 184, 0, right,
-                           DesignFont(12, true));
-    lblCopyright =
-        MakeLabel(fraMainFrame, "lblCopyright", "Copyright", "1051", 314, 208, 161, left, small);
+                                  51, 218, toText, left, DesignFont(18, true));
+    lblProductName = MakeLabel(fraMainFrame, "lblProductName", "Product", "1057", 178, 80, 160,
+                               toText, left, DesignFont(32.25, true));
+    lblPlatform = MakeLabel(fraMainFrame, "lblPlatform", "Platform", "1055", 382, 160, 85, toText,
+                            right, DesignFont(15.75, true));
+    lblVersion = MakeLabel(fraMainFrame, "lblVersion", "Version", "1054", 408, 184, 59, toText,
+                           right, DesignFont(12, true));
+    lblCopyright = MakeLabel(fraMainFrame, "lblCopyright", "Copyright", "1051", 314, 208, 161,
+                             fixed, left, small);
     lblCompany =
-        MakeLabel(fraMainFrame, "lblCompany", "Company", "1052", 314, 222, 161, left, small);
+        MakeLabel(fraMainFrame, "lblCompany", "Company", "1052", 314, 222, 161, fixed, left, small);
     lblWarning =
-        MakeLabel(fraMainFrame, "lblWarning", "Warning", "1053", 20, 248, 457, left, small);
+        MakeLabel(fraMainFrame, "lblWarning", "Warning", "1053", 20, 248, 457, fixed, left, small);
 
     Form_Load();
 
@@ -87,7 +98,7 @@ void frmSplash::Form_Load() {
     // width and take the height of one line of the new font.
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->property("AutoSize").toBool())
-            label->adjustSize();
+            SizeToText(label);
         else
             label->resize(label->width(), label->sizeHint().height());
     }

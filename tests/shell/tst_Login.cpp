@@ -276,20 +276,20 @@ void tst_Login::batchLogin_data() {
                                                         << true << "";
     QTest::newRow("right") << "batch pw"
                            << "batch pw\n"
-                           << true << "Password: ";
+                           << true << "Password: \n";
     QTest::newRow("right, no line end") << "batch pw"
-                                        << "batch pw" << true << "Password: ";
+                                        << "batch pw" << true << "Password: \n";
     QTest::newRow("wrong") << "batch pw"
                            << "batch\n"
-                           << false << "Password: ";
+                           << false << "Password: \n";
     QTest::newRow("empty line") << "batch pw"
                                 << "\n"
-                                << false << "Password: ";
+                                << false << "Password: \n";
     QTest::newRow("no input") << "batch pw"
-                              << "" << false << "Password: ";
+                              << "" << false << "Password: \n";
     QTest::newRow("only the first line counts") << "batch pw"
                                                 << "x\nbatch pw\n"
-                                                << false << "Password: ";
+                                                << false << "Password: \n";
 }
 
 void tst_Login::batchLogin() {

@@ -155,6 +155,11 @@ void tst_SplashAbout::splashWindow() {
     // Labels that size to their text fit the new text.
     QCOMPARE(splash.lblProductName->pos(), QPoint(178, 80));
     QCOMPARE(splash.lblProductName->size(), splash.lblProductName->sizeHint());
+    // Right-aligned ones keep their right edge, inside the frame.
+    QCOMPARE(splash.lblVersion->size(), splash.lblVersion->sizeHint());
+    QCOMPARE(splash.lblVersion->geometry().right(), 408 + 59 - 1);
+    QCOMPARE(splash.lblPlatform->geometry().right(), 382 + 85 - 1);
+    QVERIFY(splash.fraMainFrame->rect().contains(splash.lblVersion->geometry()));
     QVERIFY(!splash.picLogo->picture().isNull());
 }
 
