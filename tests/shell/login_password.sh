@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# End-to-end test of the login password: `porvik set-password` stores only a hash, and the batch
+# commands ask for the password first and refuse a wrong one before doing any work.
+set -euo pipefail
+
+PORVIK=${1:?usage: login_password.sh PATH-TO-PORVIK}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK
+CONF=$WORK/config/porvik/porvik.conf
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# run EXPECTED-EXIT INPUT ARGS...: porvik with INPUT on standard input; stderr is left in err.
+run() {
+    local want=$1 input=$2 got=0
+    shift 2
+    printf '%s' "$input" | "$PORVIK" "$@" >out 2>err || got=$?
+    if [[ $want == nonzero ]]; then
+        [[ $got -ne 0 ]] || fail "porvik $* exited 0, expected a failure"
+    elif [[ $got -ne $want ]]; then
+        fail "porvik $* exited $got, expected $want; stderr: $(cat err)"
+    fi
+}
+
+sqlite3 dir.db <<'SQL'
+CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
+    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
+    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
+    Keywords TEXT, URL TEXT);
+INSERT INTO porvik (FILENO, NAME, CITY) VALUES ('000101', 'Blue Pizza Shop', 'Athens');
+SQL
+
+# No password configured: nothing is asked and the command runs.
+run 0 "" --database dir.db write-index
+grep -q "Password" err && fail "asked for a password with none configured: $(cat err)"
+[[ -f porvik.txt ]] || fail "write-index wrote no porvik.txt"
+rm -f porvik.txt
+
+# Setting it: twice the same answer; the file holds the hash only.
+run 0 $'Open Sesame 7\nOpen Sesame 7\n' set-password
+[[ -f $CONF ]] || fail "no settings file at $CONF"
+grep -q 'argon2id' "$CONF" || fail "the settings file holds no password hash: $(cat "$CONF")"
+grep -q 'Sesame' "$CONF" && fail "the settings file holds the password in the clear"
+
+# Two different answers change nothing.
+run nonzero $'other\nothers\n' set-password
+grep -qF "differ" err || fail "no message for two different answers: $(cat err)"
+
+# A wrong, an empty and a missing answer are refused before any work is done.
+for answer in $'open sesame 7\n' $'\n' ''; do
+    run nonzero "$answer" --database dir.db write-index
+    grep -qF "Password: " err || fail "no password prompt: $(cat err)"
+    grep -qF "porvik: login refused" err || fail "no refusal message: $(cat err)"
+    [[ -f porvik.txt ]] && fail "porvik.txt written after a refused login"
+done
+
+# The right one lets the command run.
+run 0 $'Open Sesame 7\n' --database dir.db write-index
+[[ -f porvik.txt ]] || fail "write-index wrote no porvik.txt after the right password"
+rm -f porvik.txt
+
+# An empty answer restores the default: no hash, nothing asked.
+run 0 $'\n\n' set-password
+grep -q 'argon2id' "$CONF" && fail "the hash stayed after the password was removed"
+run 0 "" --database dir.db write-index
+grep -q "Password" err && fail "asked for a password after it was removed: $(cat err)"
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "login password: all checks passed"
