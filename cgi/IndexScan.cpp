@@ -135,6 +135,21 @@ __attribute__((target("avx2,popcnt"))) bool FilterAvx2(const char* d, std::int64
 
 #endif
 
+/// Adds the candidate at h (relative to from, with its CR count and last CR) to the block's
+/// report; once `cap` are there, ends the report just before it instead and returns false.
+bool Record(BlockScan& out, std::size_t cap, std::int64_t from, std::int64_t h, std::int64_t cr,
+            std::int64_t lastCr) {
+    const std::int64_t absLastCr = lastCr >= 0 ? from + lastCr : -1;
+    if (out.candidates.size() >= cap) {
+        out.coveredTo = from + h;
+        out.crCount = cr;
+        out.lastCr = absLastCr;
+        return false;
+    }
+    out.candidates.push_back({from + h, cr, absLastCr});
+    return true;
+}
+
 }  // namespace
 
 BlockScanner::BlockScanner(const IndexSource& index, std::string_view upperQuery, bool vectorized)
@@ -202,14 +217,7 @@ BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap
         bool hit = false;
         for (const Pattern& p : patterns_) hit = hit || Matches(p, d + h, avail - h);
         if (!hit) return true;
-        const std::int64_t absLastCr = lastCrh >= 0 ? from + lastCrh : -1;
-        if (out.candidates.size() >= cap) {
-            out.coveredTo = from + h;
-            out.crCount = crh;
-            out.lastCr = absLastCr;
-            return false;
-        }
-        out.candidates.push_back({from + h, crh, absLastCr});
+        if (!Record(out, cap, from, h, crh, lastCrh)) return false;
         lastLine = crh;
         return true;
     };
@@ -277,14 +285,7 @@ BlockScan BlockScanner::ScanEveryLine(const char* d, std::int64_t n, std::int64_
             continue;
         }
         if (cr != lastLine) {
-            const std::int64_t absLastCr = lastCr >= 0 ? from + lastCr : -1;
-            if (out.candidates.size() >= cap) {
-                out.coveredTo = from + i;
-                out.crCount = cr;
-                out.lastCr = absLastCr;
-                return out;
-            }
-            out.candidates.push_back({from + i, cr, absLastCr});
+            if (!Record(out, cap, from, i, cr, lastCr)) return out;
             lastLine = cr;
         }
         const void* next = std::memchr(d + i, '\r', static_cast<std::size_t>(n - i));
