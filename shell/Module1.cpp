@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <exception>
 #include <iostream>
@@ -26,6 +27,8 @@ int RunWindows(int argc, char** argv, const std::filesystem::path& database,
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // wanted by the browser window
+    // The browser component describes its graphics set-up at start; users need not see it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
     int qtArgc = argc;
     QApplication app(qtArgc, argv);

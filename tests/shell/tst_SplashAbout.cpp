@@ -116,6 +116,7 @@ class tst_SplashAbout : public QObject {
     void aboutWindow();
     void aboutIsOneAtATimeAndUnloadsOnClose_data();
     void aboutIsOneAtATimeAndUnloadsOnClose();
+    void programEndsWhenTheLastWindowCloses();
     void getKeyValue_data();
     void getKeyValue();
     void getKeyValueFailures();
@@ -224,6 +225,27 @@ void tst_SplashAbout::aboutIsOneAtATimeAndUnloadsOnClose() {
     QCOMPARE(second->lblVersion->text(), QStringLiteral("Version 1.0.0"));  // loaded again
     second->close();
     QTRY_VERIFY(!second);
+}
+
+void tst_SplashAbout::programEndsWhenTheLastWindowCloses() {
+    // The About dialog is a window of its own: closing its owner (the editor) leaves the
+    // program running until the dialog is closed as well.
+    auto* owner = new QWidget;
+    owner->setAttribute(Qt::WA_DeleteOnClose);
+    owner->show();
+    QPointer<frmAbout> about = frmAbout::ShowShared(owner);
+    bool openAfterOwnerClosed = false;
+    QTimer::singleShot(20, owner, [owner] { owner->close(); });
+    QTimer::singleShot(200, about, [&] {
+        openAfterOwnerClosed = about && about->isVisible();
+        about->close();
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    safety.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(openAfterOwnerClosed);
 }
 
 void tst_SplashAbout::getKeyValue_data() {
