@@ -22,6 +22,8 @@ constexpr std::string_view kEndMarker = "ENDFILE:";
 /// Candidates one block reports before it hands the rest back to the merger.
 constexpr std::size_t kCandidateCap = 64;
 constexpr std::size_t kLineChunk = 4096;
+/// Blocks each scanning thread should have before another thread is started.
+constexpr std::int64_t kBlocksPerThread = 8;
 
 /// The (at most two) bytes whose upper case is `c`.
 void Preimages(unsigned char c, unsigned char out[2]) {
@@ -505,7 +507,9 @@ ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const S
     const std::int64_t blocks = (size + blockSize - 1) / blockSize;
     unsigned threads = options.threads;
     if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    threads = static_cast<unsigned>(std::min<std::int64_t>(threads, blocks));
+    // A thread pays for itself only over a few blocks of its own; a small index is read by
+    // the request's own thread.
+    threads = static_cast<unsigned>(std::min<std::int64_t>(threads, blocks / kBlocksPerThread));
 
     Merger merger(index, upperQuery, options, onLine);
     BlockScanner inline_(index, upperQuery, options.vectorized);
