@@ -1,4 +1,5 @@
 # Shell functions that set up, start and stop a private lighttpd serving a site folder with dranovexs.
+# shellcheck shell=bash
 #
 # Sourced by scripts/serve, the lighttpd end-to-end test and the CGI benchmark, so the server
 # configuration exists in one place. Nothing here touches /etc: the configuration, logs, the
