@@ -97,6 +97,10 @@ void ApplyToWidget(QWidget* control) {
         ApplyToToolBar(bar);
     } else if (auto* view = qobject_cast<QTreeWidget*>(control)) {
         ApplyToListView(view);
+    } else if (qobject_cast<QToolButton*>(control) &&
+               qobject_cast<QToolBar*>(control->parentWidget())) {
+        // A toolbar's button shows one of its QActions, whose tip the toolbar step read
+        // strictly; it is no control of its own.
     } else {
         ApplyToOther(control);
     }

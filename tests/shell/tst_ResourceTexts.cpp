@@ -309,6 +309,8 @@ void tst_ResourceTexts::menuToolbarTabsAndHeaders() {
     QCOMPARE(back->toolTip(), QStringLiteral("Back"));
     QCOMPARE(forward->toolTip(), QStringLiteral("Forward"));
     QCOMPARE(stop->toolTip(), QStringLiteral("1081x"));
+    QCOMPARE(bar->widgetForAction(stop)->toolTip(), QStringLiteral("1081x"));  // what hover shows
+    QCOMPARE(bar->widgetForAction(back)->toolTip(), QStringLiteral("Back"));
     QCOMPARE(noTip->toolTip(), QStringLiteral("Refresh"));
     QCOMPARE(back->text(), QStringLiteral("Back"));  // a button's caption is not a menu caption
     QCOMPARE(noTip->text(), QStringLiteral("1082"));
