@@ -16,7 +16,7 @@ namespace dranovex {
 /// How the scan reads the index.
 struct ScanOptions {
     std::size_t blockSize = 256 * 1024;  ///< bytes per block, each read by one thread
-    unsigned threads = 0;                ///< 0: min(4, hardware threads)
+    unsigned threads = 0;                ///< 0: min(8, hardware threads); fewer for a small index
     bool vectorized = true;              ///< use the SIMD filter where the processor has one
 };
 
