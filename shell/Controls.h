@@ -3,9 +3,22 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
 namespace porvik {
+
+/// Gives a control of a shell window its object name, its tag (the number of its text, read by
+/// ApplyResourceTexts) and its design place in pixels; returns the control.
+template <class Control>
+Control* Design(Control* control, const char* name, const char* tag, QRect place) {
+    control->setObjectName(QString::fromLatin1(name));
+    if (tag) control->setProperty("Tag", QString::fromLatin1(tag));
+    control->setGeometry(place);
+    return control;
+}
 
 /// Shows a picture at its top left corner.
 class PictureBox : public QWidget {

@@ -51,23 +51,12 @@ class NumberScanner {
             if (Peek() == u'-') digits += '-';
             Advance();
         }
-        bool any = false;
-        while (IsDigit(Peek())) {
-            digits += static_cast<char>(Peek().unicode());
-            any = true;
-            Advance();
-        }
+        bool any = TakeDigits(digits);
         if (Peek() == u'.') {
             std::size_t mark = pos_;
             Advance();
             std::string fraction = ".";
-            bool anyFraction = false;
-            while (IsDigit(Peek())) {
-                fraction += static_cast<char>(Peek().unicode());
-                anyFraction = true;
-                Advance();
-            }
-            if (!any && !anyFraction) {
+            if (!TakeDigits(fraction) && !any) {
                 pos_ = mark;
                 return std::nullopt;
             }
@@ -87,13 +76,7 @@ class NumberScanner {
                 if (negative) exponent += '-';
                 Advance();
             }
-            bool anyExponent = false;
-            while (IsDigit(Peek())) {
-                exponent += static_cast<char>(Peek().unicode());
-                anyExponent = true;
-                Advance();
-            }
-            if (anyExponent) {
+            if (TakeDigits(exponent)) {
                 digits += exponent;
                 tinyWhenOutOfRange = negative;
             } else {
@@ -137,6 +120,16 @@ class NumberScanner {
             return std::nullopt;
         }
         return value;
+    }
+
+    /// Appends the decimal digits at the position to `out`; true when there was one at least.
+    bool TakeDigits(std::string& out) {
+        bool any = false;
+        for (; IsDigit(Peek()); Advance()) {
+            out += static_cast<char>(Peek().unicode());
+            any = true;
+        }
+        return any;
     }
 
     QChar Peek() const {

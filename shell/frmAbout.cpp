@@ -13,21 +13,9 @@ namespace porvik {
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* tag, QRect place) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setProperty("Tag", QString::fromLatin1(tag));
-    label->setGeometry(place);
+    auto* label = Design(new QLabel(parent), name, tag, place);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const char* tag,
-                        QRect place) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setProperty("Tag", QString::fromLatin1(tag));
-    button->setGeometry(place);
-    return button;
 }
 
 QPointer<frmAbout>& SharedAbout() {
@@ -46,9 +34,7 @@ frmAbout::frmAbout(QWidget* parent)
 
     // Places in pixels (twips / 15), the controls made in the dialog's control order.
     const QPixmap icon = AppPicture(32, 32);
-    picIcon = new PictureBox(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setGeometry(QRect(QPoint(16, 16), icon.size()));
+    picIcon = Design(new PictureBox(this), "picIcon", nullptr, QRect(QPoint(16, 16), icon.size()));
     picIcon->setPicture(icon);
     lblTitle = MakeLabel(this, "lblTitle", "1077", QRect(70, 16, 259, 32));
     lblVersion = MakeLabel(this, "lblVersion", "1076", QRect(70, 52, 259, 15));
@@ -61,10 +47,11 @@ frmAbout::frmAbout(QWidget* parent)
     Line1_0->setObjectName(QStringLiteral("Line1_0"));
     lblDisclaimer = MakeLabel(this, "lblDisclaimer", "1075", QRect(17, 175, 258, 55));
     lblDisclaimer->setWordWrap(true);
-    cmdOK = MakeButton(this, "cmdOK", QStringLiteral("OK"), "1074", QRect(283, 175, 84, 23));
+    cmdOK = Design(new QPushButton(QStringLiteral("OK"), this), "cmdOK", "1074",
+                   QRect(283, 175, 84, 23));
     cmdOK->setDefault(true);
-    cmdSysInfo = MakeButton(this, "cmdSysInfo", QStringLiteral("&System Info..."), "1073",
-                            QRect(284, 205, 83, 23));
+    cmdSysInfo = Design(new QPushButton(QStringLiteral("&System Info..."), this), "cmdSysInfo",
+                        "1073", QRect(284, 205, 83, 23));
 
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);

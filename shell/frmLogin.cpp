@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <vector>
 
+#include "shell/Controls.h"
 #include "shell/LoginPassword.h"
 #include "shell/Platform.h"
 #include "shell/ResourceTexts.h"
@@ -35,24 +36,6 @@ void CentreOnScreen(QWidget* window) {
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const char* tag,
-                  QRect place) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setProperty("Tag", QString::fromLatin1(tag));
-    label->setGeometry(place);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const char* tag,
-                        QRect place) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setProperty("Tag", QString::fromLatin1(tag));
-    button->setGeometry(place);
-    return button;
-}
-
 }  // namespace
 
 frmLogin::frmLogin(QWidget* parent) : frmLogin(platform::GetUserNameA, parent) {}
@@ -65,24 +48,21 @@ frmLogin::frmLogin(UserNameSource userName, QWidget* parent)
     setFixedSize(250, 106);  // 3750 x 1590 twips
 
     // Places in pixels (twips / 15). The controls are made in the dialog's control order.
-    lblLabels[0] =
-        MakeLabel(this, "lblLabels_0", QStringLiteral("&User Name:"), "1060", QRect(7, 12, 72, 18));
-    txtUserName = new QLineEdit(this);
-    txtUserName->setObjectName(QStringLiteral("txtUserName"));
-    txtUserName->setGeometry(86, 9, 155, 23);
-    lblLabels[1] =
-        MakeLabel(this, "lblLabels_1", QStringLiteral("&Password:"), "1061", QRect(7, 38, 72, 18));
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setGeometry(86, 35, 155, 23);
+    lblLabels[0] = Design(new QLabel(QStringLiteral("&User Name:"), this), "lblLabels_0", "1060",
+                          QRect(7, 12, 72, 18));
+    txtUserName = Design(new QLineEdit(this), "txtUserName", nullptr, QRect(86, 9, 155, 23));
+    lblLabels[1] = Design(new QLabel(QStringLiteral("&Password:"), this), "lblLabels_1", "1061",
+                          QRect(7, 38, 72, 18));
+    txtPassword = Design(new QLineEdit(this), "txtPassword", nullptr, QRect(86, 35, 155, 23));
     txtPassword->setEchoMode(QLineEdit::Password);
     auto* stars = new StarPasswordStyle;
     stars->setParent(txtPassword);
     txtPassword->setStyle(stars);
-    cmdOK = MakeButton(this, "cmdOK", QStringLiteral("OK"), "1062", QRect(33, 70, 76, 26));
+    cmdOK =
+        Design(new QPushButton(QStringLiteral("OK"), this), "cmdOK", "1062", QRect(33, 70, 76, 26));
     cmdOK->setDefault(true);
-    cmdCancel =
-        MakeButton(this, "cmdCancel", QStringLiteral("Cancel"), "1063", QRect(140, 70, 76, 26));
+    cmdCancel = Design(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel", "1063",
+                       QRect(140, 70, 76, 26));
     lblLabels[0]->setBuddy(txtUserName);
     lblLabels[1]->setBuddy(txtPassword);
 

@@ -28,13 +28,10 @@ enum class Sizing { Fixed, ToText };
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const char* tag, int x,
                   int y, int width, Sizing sizing, Qt::Alignment align, const QFont& font) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setProperty("Tag", QString::fromLatin1(tag));
     label->setProperty("AutoSize", sizing == Sizing::ToText);
     label->setAlignment(align | Qt::AlignTop);
     label->setFont(font);
-    label->setGeometry(x, y, width, label->sizeHint().height());
-    return label;
+    return Design(label, name, tag, QRect(x, y, width, label->sizeHint().height()));
 }
 
 /// Sizes a label to its text as described at MakeLabel.
@@ -53,14 +50,8 @@ frmSplash::frmSplash(QWidget* parent)
     setFixedSize(497, 314);  // 7455 x 4710 twips
     setAutoFillBackground(true);
 
-    fraMainFrame = new QGroupBox(this);
-    fraMainFrame->setObjectName(QStringLiteral("fraMainFrame"));
-    fraMainFrame->setProperty("Tag", QStringLiteral("1050"));
-    fraMainFrame->setGeometry(10, 4, 477, 306);
-
-    picLogo = new PictureBox(fraMainFrame);
-    picLogo->setObjectName(QStringLiteral("picLogo"));
-    picLogo->setGeometry(34, 57, 121, 159);
+    fraMainFrame = Design(new QGroupBox(this), "fraMainFrame", "1050", QRect(10, 4, 477, 306));
+    picLogo = Design(new PictureBox(fraMainFrame), "picLogo", nullptr, QRect(34, 57, 121, 159));
     picLogo->setPicture(AppPicture(121, 159));
 
     // Places and design widths in pixels (twips / 15).
