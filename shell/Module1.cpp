@@ -32,7 +32,6 @@ int RunWindows(int argc, char** argv, const std::filesystem::path& database,
 
     int qtArgc = argc;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationDisplayName(AppTitle());
     QApplication::setWindowIcon(QIcon(AppPicture(64, 64)));
 
     QPointer<QWidget> editor = Main([&] { return openEditor(database); });

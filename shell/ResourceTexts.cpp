@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSet>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,6 +50,13 @@ bool IsOnlyToolbarButton(const QAction* action) {
             return false;
     }
     return onToolbar;
+}
+
+/// True when `object` is `window` or one of its descendants.
+bool IsInside(const QObject* object, const QObject* window) {
+    for (; object; object = object->parent())
+        if (object == window) return true;
+    return false;
 }
 
 void ApplyToAction(QAction* action) {
@@ -117,15 +125,25 @@ void ApplyResourceTexts(QWidget* window) {
     font.setResolveMask(QFont::AllPropertiesResolved);
 
     // findChildren lists the descendants depth-first, each in the order it became a child of
-    // its parent: the window's control order. A QAction is one object, so it comes once however
-    // many menus and toolbars show it.
+    // its parent: the window's control order. A QAction owned outside the window but shown in
+    // one of its menus or toolbars comes right after the first widget that shows it. Each
+    // QAction is done once however many menus and toolbars show it.
+    QSet<QAction*> done;
+    auto applyToAction = [&done](QAction* action) {
+        if (!done.contains(action)) {
+            done.insert(action);
+            ApplyToAction(action);
+        }
+    };
     const QList<QObject*> controls = window->findChildren<QObject*>(Qt::FindChildrenRecursively);
     for (QObject* object : controls) {
         if (auto* action = qobject_cast<QAction*>(object)) {
-            ApplyToAction(action);
+            applyToAction(action);
         } else if (auto* control = qobject_cast<QWidget*>(object)) {
             control->setFont(font);
             ApplyToWidget(control);
+            for (QAction* shown : control->actions())
+                if (!IsInside(shown, window)) applyToAction(shown);
         }
         // Other objects (timers, layouts) have no font, caption or tip.
     }

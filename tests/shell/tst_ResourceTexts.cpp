@@ -268,6 +268,12 @@ void tst_ResourceTexts::menuToolbarTabsAndHeaders() {
     QAction* empty = menu->addAction(QString());
     QAction* lenientLooking = menu->addAction(QStringLiteral("1084abc"));
     item->setToolTip(QStringLiteral("1079"));  // a menu item's tip is not read
+    // An action owned elsewhere, shown in this window's menu and in a second one: done once.
+    QAction shared(QStringLiteral("1085"));
+    menu->addAction(&shared);
+    QMenu* other = window.menuBar()->addMenu(QStringLiteral("other"));
+    other->addAction(&shared);
+    QSignalSpy changes(&shared, &QAction::changed);
 
     QToolBar* bar = window.addToolBar(QStringLiteral("bar"));
     QAction* back = bar->addAction(QStringLiteral("Back"));
@@ -305,6 +311,8 @@ void tst_ResourceTexts::menuToolbarTabsAndHeaders() {
     QCOMPARE(separator->text(), QStringLiteral("-"));
     QCOMPARE(empty->text(), QString());
     QCOMPARE(lenientLooking->text(), QStringLiteral("1084abc"));
+    QCOMPARE(shared.text(), QStringLiteral("&Address:"));
+    QCOMPARE(changes.count(), 1);
 
     QCOMPARE(back->toolTip(), QStringLiteral("Back"));
     QCOMPARE(forward->toolTip(), QStringLiteral("Forward"));
