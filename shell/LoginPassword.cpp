@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -35,26 +36,45 @@ std::optional<std::string> StoredHash() {
     return value.toString().toStdString();
 }
 
-/// Turns the terminal's echo off for standard input while it lives.
+/// The terminal settings to restore when the operator interrupts a prompt.
+termios savedTerminal;
+
+/// Restores the echo, then ends the process as the signal would have.
+extern "C" void RestoreEchoAndDie(int signal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+/// Turns the terminal's echo off for standard input while it lives; Ctrl-C and the like turn it
+/// back on before the process ends.
 class EchoOff {
   public:
     EchoOff() {
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-            termios quiet = saved_;
+        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
+            for (int i = 0; i < kSignalCount; ++i)
+                previous_[i] = std::signal(kSignals[i], RestoreEchoAndDie);
+            termios quiet = savedTerminal;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+            hooked_ = true;
         }
     }
     ~EchoOff() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+        if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        if (hooked_)
+            for (int i = 0; i < kSignalCount; ++i) std::signal(kSignals[i], previous_[i]);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
     bool active() const { return active_; }
 
   private:
-    termios saved_{};
+    static constexpr int kSignalCount = 3;
+    static constexpr int kSignals[kSignalCount] = {SIGINT, SIGTERM, SIGHUP};
+    void (*previous_[kSignalCount])(int) = {};
     bool active_ = false;
+    bool hooked_ = false;
 };
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace porvik {
 /// Steps, each done whole or skipped (the element keeps its design value):
 /// 1. the window title from the strictly read "Tag" of the window;
 /// 2. for each control in the window's control order, that is its descendants depth-first in
-///    the order they became children (the order of findChildren), each QAction once:
+///    the order they became children (the order of findChildren), each QAction once (one
+///    owned outside the window but shown in its menus comes after the first widget showing it):
 ///    the window's font for every widget, then by kind: label (QLabel) strict tag -> text;
 ///    menu item (QAction) strict caption -> caption; tab strip; toolbar; list view; any other
 ///    widget: lenient tag -> caption (buttons and group boxes have one, other kinds fail this
