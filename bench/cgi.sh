@@ -13,7 +13,10 @@
 #   - through lighttpd (wrk -t2 -c8 -d5s), 10k listings: at least 80% of the fixed-page CGI's rate
 # The query that matches early (the 50th match comes within the first few thousand lines) is
 # measured and printed for comparison, without a target.
-# --quick: fewer runs and 2-second wrk runs, for a look rather than a verdict.
+# Times are the best of the runs (hyperfine's minimum, after warm-up) and rates the best of
+# several wrk rounds taken in turn with the anchor, so load from other work on the machine
+# disturbs the ratios as little as possible.
+# --quick: fewer runs, one 2-second wrk round, for a look rather than a verdict.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,6 +27,7 @@ build=${PORVIK_BUILD_DIR:-$root/build}
 sizes="10000 100000 1000000"
 runs=20
 wrk_seconds=5
+rounds=3
 while (($#)); do
     case $1 in
     --build)
@@ -37,6 +41,7 @@ while (($#)); do
     --quick)
         runs=5
         wrk_seconds=2
+        rounds=1
         shift
         ;;
     *)
@@ -110,12 +115,13 @@ export LC_ALL=C REQUEST_METHOD=GET SERVER_NAME=localhost SERVER_PORT=80 SCRIPT_N
 nothing='zebra lounge'
 early='pizza'
 
-# hyperfine_means NAME... -- COMMAND...: prints the mean seconds of each command, one a line.
-hyperfine_means() {
+# hyperfine_best COMMAND...: prints the best time of each command in seconds, one a line.
+hyperfine_best() {
     local csv=$work/hyperfine.csv
     hyperfine -N -i --output=pipe --warmup 3 --min-runs "$runs" --style none \
         --export-csv "$csv" "$@" >/dev/null 2>&1 || return 1
-    awk -F, 'NR > 1 { print $2 }' "$csv"
+    awk -F, 'NR == 1 { for (f = 1; f <= NF; f++) if ($f == "min") col = f }
+             NR > 1 { print $col }' "$csv"
 }
 peak_kb() {
     /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
@@ -143,21 +149,21 @@ for n in $sizes; do
     for which in nothing early; do
         text=${!which}
         export QUERY_STRING="q=${text// /+}"
-        mapfile -t means < <(hyperfine_means \
+        mapfile -t times < <(hyperfine_best \
             "$dranovexs" \
             "grep -F -i -m 50 '$text' porvik.txt" \
             "rg -F -i -m 50 '$text' porvik.txt")
-        if ((${#means[@]} != 3)); then
+        if ((${#times[@]} != 3)); then
             echo "hyperfine failed at $n listings, query $which" >&2
             exit 1
         fi
         dx_kb=$(peak_kb "$dranovexs")
         grep_kb=$(peak_kb grep -F -i -m 50 "$text" porvik.txt)
         rg_kb=$(peak_kb rg -F -i -m 50 "$text" porvik.txt)
-        over_grep=$(ratio "${means[1]}" "${means[0]}")
-        over_rg=$(ratio "${means[0]}" "${means[2]}")
+        over_grep=$(ratio "${times[1]}" "${times[0]}")
+        over_rg=$(ratio "${times[0]}" "${times[2]}")
         printf '%-9s %-8s %12s %12s %12s %9s %9s %8s %8s %8s\n' "$n" "$which" \
-            "$(ms "${means[0]}")" "$(ms "${means[1]}")" "$(ms "${means[2]}")" \
+            "$(ms "${times[0]}")" "$(ms "${times[1]}")" "$(ms "${times[2]}")" \
             "$over_grep" "$over_rg" "$dx_kb" "$grep_kb" "$rg_kb"
         if [[ $which == nothing && ($n == 100000 || $n == 1000000) ]]; then
             target "no match, $n listings, grep time / dranovexs time" "$over_grep" ">=" 4
@@ -174,10 +180,10 @@ mkdir -p "$work/empty"
 : >"$work/empty/porvik.txt"
 cd "$work/empty" || exit 1
 export QUERY_STRING="q=pizza"
-mapfile -t means < <(hyperfine_means "$dranovexs" "$bin/bench_cgi_header_only")
-startup=$(ratio "${means[0]}" "${means[1]}")
+mapfile -t times < <(hyperfine_best "$dranovexs" "$bin/bench_cgi_header_only")
+startup=$(ratio "${times[0]}" "${times[1]}")
 printf '\nempty index: dranovexs %s, header-only program %s, ratio %s\n' \
-    "$(ms "${means[0]}")" "$(ms "${means[1]}")" "$startup"
+    "$(ms "${times[0]}")" "$(ms "${times[1]}")" "$startup"
 target "empty index, dranovexs time / header-only program time" "$startup" "<=" 2
 
 # --- through lighttpd: requests per second at 8 connections, 10k listings ---
@@ -205,14 +211,27 @@ done
 rate() {
     wrk -t2 -c8 -d"${wrk_seconds}s" "http://127.0.0.1:$port$1" | awk '/^Requests\/sec:/ { print $2 }'
 }
-fixed=$(rate /cgi-bin/bench_cgi_fixed_page)
-printf '\nthrough lighttpd, wrk -t2 -c8 -d%ss, 10000 listings:\n' "$wrk_seconds"
-printf '  fixed-page CGI        %10s req/s\n' "$fixed"
+best_rate() { # NAME PATH: keeps the best rate of NAME in best_NAME
+    local got name=best_$1
+    got=$(rate "$2")
+    [[ -n $got ]] || got=0
+    if [[ -z ${!name:-} ]] || awk -v a="$got" -v b="${!name}" 'BEGIN { exit !(a > b) }'; then
+        printf -v "$name" '%s' "$got"
+    fi
+}
+best_fixed='' best_nothing='' best_early=''
+for ((round = 0; round < rounds; round++)); do
+    best_rate fixed /cgi-bin/bench_cgi_fixed_page
+    best_rate nothing "/cgi-bin/dranovexs?q=${nothing// /+}"
+    best_rate early "/cgi-bin/dranovexs?q=${early// /+}"
+done
+printf '\nthrough lighttpd, wrk -t2 -c8 -d%ss, best of %d rounds, 10000 listings:\n' \
+    "$wrk_seconds" "$rounds"
+printf '  fixed-page CGI        %10s req/s\n' "$best_fixed"
 for which in nothing early; do
-    text=${!which}
-    dx=$(rate "/cgi-bin/dranovexs?q=${text// /+}")
-    share=$(ratio "$dx" "$fixed")
-    printf '  dranovexs, %-9s  %10s req/s  (%s of the fixed page)\n' "$which" "$dx" "$share"
+    name=best_$which
+    share=$(ratio "${!name}" "$best_fixed")
+    printf '  dranovexs, %-9s  %10s req/s  (%s of the fixed page)\n' "$which" "${!name}" "$share"
     target "lighttpd, 10000 listings, query $which, dranovexs rate / fixed-page rate" \
         "$share" ">=" 0.8
 done
