@@ -1,50 +1,49 @@
 // Module1: the command line, the batch commands behind the login password, set-password, and
-// the desktop start-up with its event loop.
+// the hand-over to the desktop module for the windows.
 #include "shell/Module1.h"
 
-#include <unistd.h>
+#include <dlfcn.h>
 
-#include <QApplication>
-#include <QIcon>
-#include <QLoggingCategory>
-#include <QPointer>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
-#include "shell/AppInfo.h"
+#include "shell/Desktop.h"
 #include "shell/LoginPassword.h"
-#include "shell/StartUp.h"
 #include "tools/BatchCommands.h"
 
 namespace porvik {
 
 namespace {
 
-int RunWindows(int argc, char** argv, const std::filesystem::path& database,
-               const EditorOpener& openEditor) {
-    // The browser component refuses to run as root with its sandbox on. Users are not root, so
-    // only then is it turned off, and never against an explicit setting.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // wanted by the browser window
-    // The browser component describes its graphics set-up at start; users need not see it.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-
-    int qtArgc = argc;
-    QApplication app(qtArgc, argv);
-    QApplication::setWindowIcon(QIcon(AppPicture(64, 64)));
-
-    QPointer<QWidget> editor = Main([&] { return openEditor(database); });
-    if (!editor) return 0;  // the login was cancelled: nothing else was opened
-    // The program ends when no window is open any more, or at once by the editor's Exit.
-    const int code = QApplication::exec();
-    delete editor.data();
-    return code;
+/// Loads the desktop module from the executable's own folder (never from a search path) and
+/// runs it.
+int RunWindows(int argc, char** argv, const std::filesystem::path& database) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        std::cerr << "porvik: cannot find the program's own folder: " << ec.message() << "\n";
+        return 1;
+    }
+    const std::filesystem::path module = self.parent_path() / kDesktopModuleFile;
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::cerr << "porvik: cannot load the windows (" << dlerror() << ")\n";
+        return 1;
+    }
+    auto entry = reinterpret_cast<DesktopEntry>(dlsym(handle, kDesktopEntryName));
+    if (!entry) {
+        std::cerr << "porvik: " << module.string() << " has no entry " << kDesktopEntryName
+                  << "\n";
+        return 1;
+    }
+    // The module stays loaded until the process ends: Qt's exit handlers live in it.
+    return entry(argc, argv, database.c_str());
 }
 
 }  // namespace
 
-int Module1Main(int argc, char** argv, const EditorOpener& openEditor) {
+int Module1Main(int argc, char** argv) {
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
         std::cerr << "porvik: " << line.error << "\n\n" << UsageText();
@@ -70,7 +69,7 @@ int Module1Main(int argc, char** argv, const EditorOpener& openEditor) {
         std::cerr << "porvik: unknown command " << line.command << "\n\n" << UsageText();
         return 2;
     }
-    return RunWindows(argc, argv, line.database, openEditor);
+    return RunWindows(argc, argv, line.database);
 }
 
 }  // namespace porvik

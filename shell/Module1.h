@@ -3,16 +3,10 @@
 // operator logs in and the editor window opens.
 #pragma once
 
-#include <QWidget>
-#include <filesystem>
-#include <functional>
-
 namespace porvik {
 
-/// Makes the editor window over the database (not yet shown).
-using EditorOpener = std::function<QWidget*(const std::filesystem::path& database)>;
-
-/// The whole program behind main(); returns the exit code.
-int Module1Main(int argc, char** argv, const EditorOpener& openEditor);
+/// The whole program behind main(); returns the exit code. The windows are loaded from the
+/// desktop module (shell/Desktop.h) only when no batch command was given.
+int Module1Main(int argc, char** argv);
 
 }  // namespace porvik

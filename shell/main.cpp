@@ -1,7 +1,4 @@
 // porvik: the city directory desktop program.
-#include "shell/EditorWindow.h"
 #include "shell/Module1.h"
 
-int main(int argc, char** argv) {
-    return porvik::Module1Main(argc, argv, porvik::OpenEditorWindow);
-}
+int main(int argc, char** argv) { return porvik::Module1Main(argc, argv); }

@@ -1,0 +1,39 @@
+// Entry point of the desktop module: the Qt application, the start-up routine and the event loop.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <filesystem>
+
+#include "shell/AppInfo.h"
+#include "shell/Desktop.h"
+#include "shell/EditorWindow.h"
+#include "shell/StartUp.h"
+
+extern "C" __attribute__((visibility("default"))) int porvik_desktop_main(int argc, char** argv,
+                                                                            const char* database) {
+    using namespace porvik;
+    static_assert(std::is_same_v<decltype(&porvik_desktop_main), DesktopEntry>);
+
+    // The browser component refuses to run as root with its sandbox on. Users are not root, so
+    // only then is it turned off, and never against an explicit setting.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // wanted by the browser window
+    // The browser component describes its graphics set-up at start; users need not see it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+
+    int qtArgc = argc;
+    QApplication app(qtArgc, argv);
+    QApplication::setWindowIcon(QIcon(AppPicture(64, 64)));
+
+    const std::filesystem::path databasePath(database ? database : "");
+    QPointer<QWidget> editor = Main([&] { return OpenEditorWindow(databasePath); });
+    if (!editor) return 0;  // the login was cancelled: nothing else was opened
+    // The program ends when no window is open any more, or at once by the editor's Exit.
+    const int code = QApplication::exec();
+    delete editor.data();
+    return code;
+}
