@@ -1,5 +1,6 @@
 // DirectoryCursor over SQLite: the table's row ids in memory, the current row read on demand
-// with one prepared statement, writes in one transaction each.
+// with one prepared statement (or from blocks read ahead inside a walk's read transaction),
+// writes in one transaction each.
 #include "directory/DirectoryCursor.h"
 
 #include <pwd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -22,6 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+/// Most listings one read-ahead block of a walk holds. After a write the blocks start again at
+/// one listing and double, so a walk that writes most listings reads little it throws away.
+constexpr std::int64_t kBlockRows = 256;
 
 [[noreturn]] void Refuse(const std::string& message, const std::string& where = {}) {
     throw PorvikError(PorvikError::Kind::Data, message, where);
@@ -91,14 +97,16 @@ class Statement {
     }
     /// Column `i` of the row into `out` (NULL stays no value); reuses the string's storage.
     void ColumnInto(int i, FieldValue& out) const {
-        if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        if (!text && sqlite3_column_type(stmt_, i) == SQLITE_NULL) {
             out.reset();
             return;
         }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, i));
         if (!out) out.emplace();
-        out->assign(text ? text : "", text ? size : 0);
+        if (text)
+            out->assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+        else
+            out->clear();  // a zero-length blob
     }
 
     [[noreturn]] void Fail() const { Refuse(Message(), sql_); }
@@ -134,6 +142,7 @@ struct DirectoryCursor::Impl {
     fs::path path;
     sqlite3* db = nullptr;
     Statement selectRow, insertRow, updateRow, deleteRow, begin, commit, rollback;
+    Statement selectBlock, beginRead;
 
     /// Row ids of the listings in the cursor's order (ascending rowid).
     std::vector<Bookmark> rows;
@@ -158,8 +167,26 @@ struct DirectoryCursor::Impl {
     CursorObserver* observer = nullptr;
     bool notifying = false;
 
+    /// Open WalkScopes; while above 0 the listings are read ahead in blocks.
+    int walkDepth = 0;
+    /// The walk's read transaction is open (it begins with the first block).
+    bool readOpen = false;
+    /// Listings read ahead: `blockUsed` rows of ascending row id, `blockIds[k]` that of
+    /// `block[k]`. The block tells about every row id from `blockFrom` to `blockTo`: one in that
+    /// range that it lacks is not in the table. Storage is kept for the next block.
+    std::vector<Listing> block;
+    std::vector<Bookmark> blockIds;
+    std::size_t blockUsed = 0;
+    std::size_t blockHint = 0;  ///< where the next lookup looks first (walks go forward)
+    Bookmark aheadRow = 0;      ///< row id of block[aheadAt], the one last looked up; 0: none
+    std::size_t aheadAt = 0;
+    Bookmark blockFrom = 1, blockTo = 0;
+    std::int64_t blockSize = kBlockRows;  ///< rows the next block asks for
+
     ~Impl() {
         // Statements go before the connection.
+        selectBlock = {};
+        beginRead = {};
         selectRow = {};
         insertRow = {};
         updateRow = {};
@@ -185,6 +212,23 @@ struct DirectoryCursor::Impl {
     void LoadRows();
 
     const Listing& Read();
+    const Listing* ReadAhead(Bookmark id);
+    void FillBlock(Bookmark from);
+    void DropBlock() {
+        aheadRow = 0;
+        blockUsed = 0;
+        blockFrom = 1;
+        blockTo = 0;
+    }
+    void EndRead() noexcept;
+    /// Before a write or Refresh inside a walk: ends the read transaction (a write then takes
+    /// its own, and other programs get their turn) and drops what was read ahead.
+    void SuspendWalk(std::int64_t nextBlockSize) {
+        if (walkDepth == 0) return;
+        EndRead();
+        DropBlock();
+        blockSize = nextBlockSize;
+    }
     void Exec(Statement& s) {
         s.Reset();
         s.Step();
@@ -246,7 +290,10 @@ void DirectoryCursor::Impl::Open() {
     insertRow = Statement(db, "INSERT INTO porvik (" + cols + ") VALUES (" + params + ")");
     updateRow = Statement(db, "UPDATE porvik SET " + sets + " WHERE rowid = ?");
     deleteRow = Statement(db, "DELETE FROM porvik WHERE rowid = ?");
+    selectBlock = Statement(
+        db, "SELECT rowid, " + cols + " FROM porvik WHERE rowid >= ? ORDER BY rowid LIMIT ?");
     begin = Statement(db, "BEGIN IMMEDIATE");
+    beginRead = Statement(db, "BEGIN");
     commit = Statement(db, "COMMIT");
     rollback = Statement(db, "ROLLBACK");
     LoadRows();
@@ -308,6 +355,10 @@ void DirectoryCursor::Impl::LoadRows() {
 
 const Listing& DirectoryCursor::Impl::Read() {
     const Bookmark id = rows[static_cast<size_t>(index)];
+    if (cachedRow != id && walkDepth > 0) {
+        if (const Listing* listing = ReadAhead(id)) return *listing;
+        Refuse(kGone, selectBlock.sql());
+    }
     if (cachedRow != id) {
         Statement& s = selectRow;
         s.Reset();
@@ -326,8 +377,69 @@ const Listing& DirectoryCursor::Impl::Read() {
     return cached;
 }
 
+const Listing* DirectoryCursor::Impl::ReadAhead(Bookmark id) {
+    if (id == aheadRow) return &block[aheadAt];  // the fields of one listing are read in turn
+    if (id < blockFrom || id > blockTo) FillBlock(id);
+    std::size_t k = blockHint;
+    if (k >= blockUsed || blockIds[k] != id) {
+        const auto end = blockIds.begin() + static_cast<std::ptrdiff_t>(blockUsed);
+        const auto it = std::lower_bound(blockIds.begin(), end, id);
+        if (it == end || *it != id) return nullptr;  // not in the table
+        k = static_cast<std::size_t>(it - blockIds.begin());
+    }
+    blockHint = k + 1;
+    aheadRow = id;
+    aheadAt = k;
+    return &block[k];
+}
+
+void DirectoryCursor::Impl::FillBlock(Bookmark from) {
+    DropBlock();
+    if (!readOpen && sqlite3_get_autocommit(db)) {
+        Exec(beginRead);  // deferred: the snapshot starts with the first row read
+        readOpen = true;
+    }
+    const auto size = static_cast<std::size_t>(blockSize);
+    if (block.size() < size) {
+        block.resize(size);
+        blockIds.resize(size);
+    }
+    Statement& s = selectBlock;
+    s.Reset();
+    s.Bind(1, from);
+    s.Bind(2, blockSize);
+    std::size_t n = 0;
+    while (n < size && s.Step()) {
+        blockIds[n] = sqlite3_column_int64(s.get(), 0);
+        for (int i = 0; i < kFieldCount; ++i) s.ColumnInto(i + 1, block[n][i]);
+        ++n;
+    }
+    s.Reset();
+    blockUsed = n;
+    blockHint = 0;
+    blockFrom = from;
+    // A short block reached the end of the table: it covers every row id after `from`.
+    blockTo = n == size ? blockIds[n - 1] : std::numeric_limits<Bookmark>::max();
+    blockSize = std::min(blockSize * 2, kBlockRows);
+}
+
+void DirectoryCursor::Impl::EndRead() noexcept {
+    if (!readOpen) return;
+    readOpen = false;
+    if (sqlite3_get_autocommit(db)) return;
+    commit.Reset();
+    const int rc = sqlite3_step(commit.get());
+    commit.Reset();
+    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db)) {
+        rollback.Reset();
+        sqlite3_step(rollback.get());
+        rollback.Reset();
+    }
+}
+
 template <class Body>
 void DirectoryCursor::Impl::InTransaction(Body&& body) {
+    SuspendWalk(1);
     Exec(begin);
     try {
         body();
@@ -602,6 +714,7 @@ void DirectoryCursor::Refresh() {
     Impl& d = *impl_;
     d.NotifyBefore(*this);
     d.DropPending();
+    d.SuspendWalk(kBlockRows);  // the row list and the listings are read anew
     d.LoadRows();
     d.Place(d.rows.empty() ? -1 : 0);
     d.NotifyAfter(*this);
@@ -609,6 +722,22 @@ void DirectoryCursor::Refresh() {
 
 void DirectoryCursor::SetObserver(CursorObserver* observer) {
     impl_->observer = observer;
+}
+
+DirectoryCursor::WalkScope::WalkScope(DirectoryCursor& cursor) : cursor_(cursor) {
+    Impl& d = *cursor_.impl_;
+    if (d.walkDepth++ > 0) return;
+    d.DropBlock();
+    d.blockSize = kBlockRows;
+    d.cachedRow = 0;  // the walk reads every listing from its own snapshot
+}
+
+DirectoryCursor::WalkScope::~WalkScope() {
+    Impl& d = *cursor_.impl_;
+    if (--d.walkDepth > 0) return;
+    d.EndRead();
+    d.DropBlock();
+    d.cachedRow = 0;  // outside the walk the next read is fresh again
 }
 
 }  // namespace porvik

@@ -38,8 +38,31 @@ class CursorObserver {
 /// read, so a listing another program changed shows its new values and one it deleted gives a
 /// Data error ("The listing no longer exists; ...") while moves go on. Listings another program
 /// added appear after Refresh. Use one cursor from one thread.
+/// A whole-table walk opens a WalkScope: inside it the listings are read ahead in blocks from
+/// one snapshot of the table, which is much faster than reading each listing on its own.
 class DirectoryCursor {
   public:
+    /// Read scope of a walk over many listings (RAII; scopes may nest, the outermost counts).
+    /// While it is open the cursor holds one read transaction, so the walk sees one consistent
+    /// state of the table, and reads the listings ahead in blocks in row order. The moves,
+    /// their observer events and the errors stay as outside (a listing another program deleted
+    /// before the walk read it still gives the "no longer exists" error when read). A write
+    /// through the cursor (Update, Delete) first ends the read transaction and drops the blocks
+    /// read ahead; the walk goes on from a fresh state of the table. Refresh does the same. The
+    /// scope's end always ends the transaction; other programs can write again from then on.
+    /// While the scope is open other programs wait to write, so keep dialogs out of it. The
+    /// scope must not outlive its cursor.
+    class WalkScope {
+      public:
+        explicit WalkScope(DirectoryCursor& cursor);
+        ~WalkScope();
+        WalkScope(const WalkScope&) = delete;
+        WalkScope& operator=(const WalkScope&) = delete;
+
+      private:
+        DirectoryCursor& cursor_;
+    };
+
     /// Row id of a listing: a bookmark stays valid while the listing exists.
     using Bookmark = std::int64_t;
     enum class EditMode { None, Adding, Editing };
