@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         std::uint64_t bytes = 0;
         std::int64_t visited = 0;
         if (cursor.RecordCount() > 0) {
+            porvik::DirectoryCursor::WalkScope walk(cursor);
             cursor.MoveLast();
             cursor.MoveFirst();
             const std::int64_t n = cursor.RecordCount();

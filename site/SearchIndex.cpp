@@ -35,13 +35,16 @@ void ProgressCaption(std::string& caption, long long pass) {
 
 void WriteSearchIndex(DirectoryCursor& cursor, Operator& op, const std::filesystem::path& folder) {
     OutputFile file(InFolder(folder, "porvik.txt"), OutputFile::Mode::Replace);
-    const std::int64_t count = BeginWholeTableWalk(cursor);
-    std::string caption;
-    VisitEachListing(cursor, count, [&](std::int64_t pass) {
-        ProgressCaption(caption, pass);
-        op.SetCaption(caption);
-        PutIndexLine(cursor.Current(), file);
-    });
+    {
+        DirectoryCursor::WalkScope walk(cursor);
+        const std::int64_t count = BeginWholeTableWalk(cursor);
+        std::string caption;
+        VisitEachListing(cursor, count, [&](std::int64_t pass) {
+            ProgressCaption(caption, pass);
+            op.SetCaption(caption);
+            PutIndexLine(cursor.Current(), file);
+        });
+    }
     file.Commit();
     op.SetCaption("SearchPorvik");
 }

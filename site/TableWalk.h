@@ -9,6 +9,8 @@ namespace porvik {
 
 /// First step of the whole-table walk: MoveLast, then MoveFirst (both skipped on an empty
 /// table), then the number of listings to visit. The cursor stands on the first listing.
+/// Callers open a DirectoryCursor::WalkScope around the whole walk (and close it before any
+/// dialog), so the listings are read ahead from one snapshot of the table.
 inline std::int64_t BeginWholeTableWalk(DirectoryCursor& cursor) {
     if (cursor.RecordCount() == 0) return 0;
     cursor.MoveLast();

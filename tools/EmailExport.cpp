@@ -8,17 +8,20 @@
 namespace porvik {
 
 void ExportEmailList(DirectoryCursor& cursor, Operator& op, const std::filesystem::path& folder) {
-    const std::int64_t count = BeginWholeTableWalk(cursor);
-    OutputFile file(InFolder(folder, "email.txt"), OutputFile::Mode::Replace,
-                    Unmappable::QuestionMark);
     std::int64_t altered = 0;
-    VisitEachListing(cursor, count, [&](std::int64_t) {
-        const FieldValue& email = cursor.Fields(EMAIL);
-        if (!IsPresent(email)) return;
-        if (file.PlainValue(*email) > 0) ++altered;
-        file.CrLf();
-    });
-    file.Commit();
+    {
+        DirectoryCursor::WalkScope walk(cursor);  // ends before the message below
+        const std::int64_t count = BeginWholeTableWalk(cursor);
+        OutputFile file(InFolder(folder, "email.txt"), OutputFile::Mode::Replace,
+                        Unmappable::QuestionMark);
+        VisitEachListing(cursor, count, [&](std::int64_t) {
+            const FieldValue& email = cursor.Fields(EMAIL);
+            if (!IsPresent(email)) return;
+            if (file.PlainValue(*email) > 0) ++altered;
+            file.CrLf();
+        });
+        file.Commit();
+    }
     if (altered == 1) {
         op.ShowMessage(
             "1 e-mail address held characters outside Windows-1252; it was written with ? in "

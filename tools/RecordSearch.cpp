@@ -30,6 +30,7 @@ bool SearchOn(DirectoryCursor& cursor, int field, const std::string& text, std::
 /// Asks for the text, keeps it in upper case, and searches `field` from the first listing.
 void SearchFromFirst(DirectoryCursor& cursor, Operator& op, int field, std::string& searchText) {
     searchText = UpperCase(op.AskText("FIND:"));
+    DirectoryCursor::WalkScope walk(cursor);
     const std::int64_t count = BeginWholeTableWalk(cursor);
     if (count > 0) SearchOn(cursor, field, searchText, count - 1);
 }
@@ -58,7 +59,10 @@ void RecordSearch::FindNext(DirectoryCursor& cursor, Operator& op) {
     if (!cursor.HasCurrent() || cursor.IsLast()) return;
     cursor.MoveNext();
     const std::int64_t count = cursor.RecordCount();
-    if (SearchOn(cursor, NAME, searchText_, count - 1)) return;
+    {
+        DirectoryCursor::WalkScope walk(cursor);  // ends before the message below
+        if (SearchOn(cursor, NAME, searchText_, count - 1)) return;
+    }
     op.ShowMessage("End of File");
     cursor.MoveFirst();
 }

@@ -59,6 +59,7 @@ void CopyRecord(DirectoryCursor& cursor) {
 }
 
 void UpdateAreaCodes(DirectoryCursor& cursor) {
+    DirectoryCursor::WalkScope walk(cursor);
     const std::int64_t count = BeginWholeTableWalk(cursor);
     VisitEachListing(cursor, count, [&](std::int64_t) {
         const FieldValue& dayno = cursor.Fields(DAYNO);
@@ -69,6 +70,7 @@ void UpdateAreaCodes(DirectoryCursor& cursor) {
 }
 
 void AssignFileNumbers(DirectoryCursor& cursor) {
+    DirectoryCursor::WalkScope walk(cursor);
     const std::int64_t count = BeginWholeTableWalk(cursor);
     VisitEachListing(cursor, count, [&](std::int64_t position) {
         const FieldValue& fileno = cursor.Fields(FILENO);
