@@ -4,8 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +53,52 @@ bool IsMarkerColon(std::string_view value, std::size_t pos) {
         if (c != kEnd[i]) return false;
     }
     return true;
+}
+
+/// The first position from `pos` on that holds a byte Put must look at (a control character,
+/// a colon, or a byte of 0x80 or above), or the text's size. With SSE2 sixteen bytes are
+/// tested at a time (the last few padded); otherwise eight at a time, the rest one by one.
+std::size_t SkipPlain(std::string_view text, std::size_t pos) {
+    const std::size_t size = text.size();
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    // As signed bytes, every byte of 0x80 or above is negative, so one comparison with 0x20
+    // finds both the control characters and the bytes that need converting.
+    const auto hits = [](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; pos + 16 <= size; pos += 16) {
+        if (const unsigned mask = hits(data + pos)) return pos + std::countr_zero(mask);
+    }
+    if (pos == size) return size;
+    // The last few bytes, padded with plain letters.
+    char tail[16];
+    std::memset(tail, 'a', sizeof tail);
+    std::memcpy(tail, data + pos, size - pos);
+    const unsigned mask = hits(tail);
+    return mask ? pos + std::countr_zero(mask) : size;
+#else
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; pos + 8 <= size; pos += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, data + pos, 8);
+        // A byte below 0x20 (given no high bit), equal to ':', or with the high bit set. The
+        // tests can also flag a byte after a true one, which the byte loop below sorts out.
+        const std::uint64_t control = (v - 0x20 * kOnes) & ~v;
+        const std::uint64_t colons = ((v ^ (':' * kOnes)) - kOnes) & ~(v ^ (':' * kOnes));
+        if (((control | colons) & kHigh) | (v & kHigh)) break;
+    }
+    while (pos < size) {
+        const auto byte = static_cast<unsigned char>(data[pos]);
+        if (byte < 0x20 || byte >= 0x80 || byte == ':') break;
+        ++pos;
+    }
+    return pos;
+#endif
 }
 
 std::string TempNameFor(const std::filesystem::path& target, unsigned attempt) {
@@ -153,10 +205,25 @@ std::size_t OutputFile::CleanedIndexValue(std::string_view utf8) {
 std::size_t OutputFile::Put(std::string_view utf8, unsigned rules) {
     std::size_t replaced = 0;
     std::size_t run = 0;  // start of the text not yet written
+    bool high = false;    // the run holds a byte of 0x80 or above (it needs converting)
+    // Most text is plain ASCII: such a run goes into the buffer with one append.
+    const auto writeRun = [&](std::size_t end) {
+        const std::string_view part = utf8.substr(run, end - run);
+        if (high)
+            replaced += AppendCp1252(buffer_, part, unmappable_);
+        else
+            buffer_.append(part);
+    };
     for (std::size_t pos = 0; pos < utf8.size(); ++pos) {
+        pos = SkipPlain(utf8, pos);
+        if (pos == utf8.size()) break;
         const char c = utf8[pos];
+        const auto byte = static_cast<unsigned char>(c);
         const char* instead;
-        if (static_cast<unsigned char>(c) < 0x20) {
+        if (byte >= 0x80) {
+            high = true;
+            continue;
+        } else if (byte < 0x20) {
             const bool blank = (rules & kControlsToBlank) ||
                                ((rules & kLineBreaksToBlank) && (c == '\r' || c == '\n'));
             if (!blank) continue;
@@ -166,11 +233,12 @@ std::size_t OutputFile::Put(std::string_view utf8, unsigned rules) {
         } else {
             continue;
         }
-        replaced += AppendCp1252(buffer_, utf8.substr(run, pos - run), unmappable_);
+        writeRun(pos);
         buffer_.append(instead);
         run = pos + 1;
+        high = false;
     }
-    replaced += AppendCp1252(buffer_, utf8.substr(run), unmappable_);
+    writeRun(utf8.size());
     MaybeFlush();
     return replaced;
 }
