@@ -134,7 +134,8 @@ expect_maximum() { page_head; filler_blocks 50; maximum; }
 # An empty search text is in every line: the first 50 lines of the index.
 expect_first_50() { page_head; acme_block; rouge_block; noir_block; filler_blocks 47; maximum; }
 
-# request NAME METHOD TARGET BODY HEADER -> $work/NAME.body, $work/NAME.head; prints the status
+# request NAME METHOD TARGET BODY HEADER -> $work/NAME.body, $work/NAME.head; prints the status.
+# A BODY of @FILE sends that file.
 request() {
     local name=$1 method=$2 target=$3 body=$4 header=$5 args=()
     [[ $method == POST ]] && args+=(--data-binary "$body")
@@ -176,9 +177,7 @@ for row in "${cases[@]}"; do
     same_bytes "$name" "$work/$name.expected"
 done
 
-# --- a bad escape in a POST body ends in the error page (failure 13) ---
-status=$(request bad_escape_post POST /cgi-bin/dranovexs 'q=%G1' '')
-[[ $status == 200 ]] || fail "bad_escape_post: HTTP status $status"
+# --- failures end in the error page: a bad escape in a POST body (13), a body over 1 MiB (7) ---
 script=/cgi-bin/dranovexs
 {
     printf '%s\r\n' '<HTML><HEAD>' "<TITLE>Error in $script</TITLE>" '</HEAD><BODY>' \
@@ -192,14 +191,40 @@ script=/cgi-bin/dranovexs
         '<ADDRESS>&lt;Quillmere&gt;</ADDRESS>'
     printf '</A></BODY></HTML>'
 } >"$work/error.expected"
-# The description's wording is the program's own; its number is fixed.
-failure_line=$(sed -n '6p' "$work/bad_escape_post.body")
-failure_pattern=$'^<PRE>[^<]+ \\(error #13\\)</PRE>\r$'
-[[ $failure_line =~ $failure_pattern ]] ||
-    fail "bad_escape_post: failure line is '$failure_line'"
-sed '6s/.*/<PRE>(the failure)<\/PRE>\r/' "$work/bad_escape_post.body" >"$work/bad_escape_post.masked"
-cp "$work/bad_escape_post.masked" "$work/bad_escape_post.body"
-same_bytes bad_escape_post "$work/error.expected"
+# expect_error_page NAME NUMBER: the answer NAME is the error page of failure NUMBER. The
+# description's wording is the program's own; its number is fixed.
+expect_error_page() {
+    local name=$1 number=$2 line pattern
+    line=$(sed -n '6p' "$work/$name.body")
+    pattern="^<PRE>[^<]+ \\(error #$number\\)</PRE>"$'\r$'
+    [[ $line =~ $pattern ]] || fail "$name: failure line is '$line'"
+    sed -i '6s/.*/<PRE>(the failure)<\/PRE>\r/' "$work/$name.body"
+    same_bytes "$name" "$work/error.expected"
+}
+status=$(request bad_escape_post POST /cgi-bin/dranovexs 'q=%G1' '')
+[[ $status == 200 ]] || fail "bad_escape_post: HTTP status $status"
+expect_error_page bad_escape_post 13
+
+# A body of exactly 1 MiB reaches the program in pieces through the pipe and is read whole: its
+# last field, after a long one without escapes, is decoded. One byte more is refused unread.
+mib=$((1024 * 1024))
+padding=$(head -c $((mib - 8)) /dev/zero | tr '\0' 'a')
+printf 'p=%s&q=%%41' "$padding" >"$work/1mib.post"
+printf 'p=%s&q=%%41a' "$padding" >"$work/over_1mib.post"
+printf 'p=%s&q=%%G1' "$padding" >"$work/1mib_bad_end.post"
+[[ $(stat -c %s "$work/1mib.post") == "$mib" ]] || fail "the 1 MiB body is not 1 MiB"
+status=$(request body_1mib POST '/cgi-bin/dranovexs?q=acme' "@$work/1mib.post" '')
+[[ $status == 200 ]] || fail "body_1mib: HTTP status $status"
+records=63
+expect_one acme_block >"$work/body_1mib.expected"
+same_bytes body_1mib "$work/body_1mib.expected"
+status=$(request body_over_1mib POST '/cgi-bin/dranovexs?q=acme' "@$work/over_1mib.post" '')
+[[ $status == 200 ]] || fail "body_over_1mib: HTTP status $status"
+expect_error_page body_over_1mib 7
+# A bad escape at the very end of a 1 MiB body: the whole body was read and decoded.
+status=$(request body_1mib_bad_end POST '/cgi-bin/dranovexs?q=acme' "@$work/1mib_bad_end.post" '')
+[[ $status == 200 ]] || fail "body_1mib_bad_end: HTTP status $status"
+expect_error_page body_1mib_bad_end 13
 
 # --- the site itself is served as it is, and the plain search form stands in for a missing one ---
 for file in newsites.htm sites/7.htm porvik.txt; do
