@@ -100,6 +100,57 @@ INSTANTIATE_TEST_SUITE_P(
             "Zo\xEB \x80 &#26085; K&#58;", "Zo\xEB \x80 &#26085; K:", "Zo\xEB \x80 &#26085; K:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Plain ASCII is scanned many bytes at a time: a byte that needs handling must be found at
+// every place of a long value, in the middle of a block and in the last few bytes alike.
+TEST(ValueWriters, FindTheByteToHandleAtEveryPlace) {
+    const ValueCase specials[] = {
+        {"CR", "\r", " ", " ", "\r", " "},
+        {"Control", "\x01", "\x01", " ", "\x01", " "},
+        {"MarkerColon", "d:", "d&#58;", "d&#58;", "d:", "d:"},
+        {"OtherColon", "x:", "x:", "x:", "x:", "x:"},
+        {"EndMark", "ENDFILE:", "ENDFILE&#58;", "ENDFILE&#58;", "ENDFILE:", "ENDFILE:"},
+        {"TwoByteLetter", "\xC3\xA9", "\xE9", "\xE9", "\xE9", "\xE9"},
+        {"Euro", "\xE2\x82\xAC", "\x80", "\x80", "\x80", "\x80"},
+        {"NotInCodePage", "\xE6\x97\xA5", "&#26085;", "&#26085;", "&#26085;", "&#26085;"},
+        {"BadByte", "\xFF", "&#65533;", "&#65533;", "&#65533;", "&#65533;"},
+        {"Delete", "\x7F", "\x7F", "\x7F", "\x7F", "\x7F"},
+    };
+    constexpr int kLength = 40;  // past two blocks of sixteen
+    TempFolder dir;
+    for (const ValueCase& c : specials) {
+        for (int at = 0; at <= kLength; ++at) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
+            const std::string before(static_cast<std::size_t>(at), 'a');
+            const std::string after(static_cast<std::size_t>(kLength - at), 'b');
+            const std::string value = before + c.value + after;
+            const fs::path out = dir / "out.txt";
+            {
+                OutputFile file(out, OutputFile::Mode::Replace);
+                file.IndexValue(value);
+                file.Literal("|");
+                file.CleanedIndexValue(value);
+                file.Literal("|");
+                file.UnescapedValue(value);
+                file.Literal("|");
+                file.CleanedValue(value);
+                file.Commit();
+            }
+            const auto expect = [&](const std::string& middle) { return before + middle + after; };
+            EXPECT_EQ(ReadBytes(out), expect(c.index) + "|" + expect(c.cleanedIndex) + "|" +
+                                          expect(c.unescaped) + "|" + expect(c.cleaned));
+        }
+    }
+}
+
+TEST(ValueWriters, CountTheReplacedCharactersOfALongValue) {
+    TempFolder dir;
+    OutputFile file(dir / "out.txt", OutputFile::Mode::Replace);
+    const std::string plain(37, 'p');
+    EXPECT_EQ(file.IndexValue(plain), 0u);
+    EXPECT_EQ(file.IndexValue(plain + "\xE6\x97\xA5" + plain + "\xFF\r" + plain + "\xC3\xA9"), 2u);
+    EXPECT_EQ(file.CleanedValue("\x01" + plain + "\xE6\x97\xA5"), 1u);
+}
+
 TEST(OutputFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
     TempFolder dir;
     WriteFile(dir / "porvik.txt", "old content that is longer than the new one\r\n");

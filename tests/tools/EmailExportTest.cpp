@@ -8,6 +8,7 @@
 #include "directory/PorvikError.h"
 #include "tests/site/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
+#include "tests/tools/ToolsFixture.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {
@@ -97,6 +98,29 @@ TEST(EmailExportFile, RunningTwiceGivesTheSameFile) {
     ExportEmailList(cursor, op, dir.path());
     ExportEmailList(cursor, op, dir.path());
     EXPECT_EQ(ReadBytes(dir / "email.txt"), "a@x\r\nb@x\r\n");
+}
+
+TEST(EmailExportFile, LargeTableIsWrittenWholeAndTheMessageComesAfterTheWalk) {
+    TempFolder dir;
+    std::vector<FieldValue> emails;
+    std::string expected;
+    for (int i = 1; i <= 600; ++i) {
+        if (i % 9 == 0) {
+            emails.push_back(std::nullopt);
+            continue;
+        }
+        const std::string n = std::to_string(i);
+        emails.push_back(i == 550 ? "caf\xC3\xA9-\xE6\x97\xA5" + n + "@x" : "a" + n + "@x");
+        expected += (i == 550 ? "caf\xE9-?" + n + "@x" : "a" + n + "@x") + "\r\n";
+    }
+    AddListings(dir / "porvik.db", WithEmails(emails));
+    DirectoryCursor cursor(dir / "porvik.db");
+    test::WriteProbingOperator op(dir / "porvik.db");
+    ExportEmailList(cursor, op, dir.path());
+    EXPECT_EQ(ReadBytes(dir / "email.txt"), expected);
+    EXPECT_EQ(cursor.AbsolutePosition(), 599);
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.writable, std::vector<bool>{true});  // the walk had let go of the table
 }
 
 TEST(EmailExportFile, FailureIsReportedAndKeepsTheEarlierFile) {

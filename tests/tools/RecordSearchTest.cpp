@@ -115,6 +115,25 @@ TEST_F(ToolsTest, FindNextContinuesThenRunsOutWithEndOfFile) {
     EXPECT_EQ(cursor.AbsolutePosition(), 0);
 }
 
+TEST_F(ToolsTest, SearchesOverALargeTableFindAcrossBlocksAndShowNoMessageDuringTheWalk) {
+    std::vector<FieldValue> names(700, FieldValue("Someone"));
+    names[299] = "Pizza One";  // both in the second block of listings read ahead
+    names[511] = "Pizza Two";
+    names[650] = kNull;
+    DirectoryCursor& cursor = OpenWith(NAME, names);
+    WriteProbingOperator op(Database());
+    op.answers = {"pizza"};
+    RecordSearch search;
+    search.Find(cursor, op);
+    EXPECT_EQ(cursor.AbsolutePosition(), 299);
+    search.FindNext(cursor, op);
+    EXPECT_EQ(cursor.AbsolutePosition(), 511);
+    search.FindNext(cursor, op);
+    EXPECT_EQ(cursor.AbsolutePosition(), 0);
+    EXPECT_EQ(op.messages, Events{"End of File"});
+    EXPECT_EQ(op.writable, std::vector<bool>{true});
+}
+
 TEST_F(ToolsTest, FindNextDoesNothingOnTheLastOrWithoutCurrentListing) {
     DirectoryCursor& cursor = OpenWith(NAME, {"Pizza A", "Pizza B"});
     RecordSearch search;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 #include "directory/PorvikError.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/RecordTools.h"
@@ -164,6 +166,38 @@ TEST_F(ToolsTest, AssignFileNumbersWritesOnlyTheFileNumber) {
     l[FILENO] = "000001";
     DirectoryCursor reader(Database());
     EXPECT_EQ(reader.Current(), l);
+}
+
+// --- both wizards over a table larger than one read-ahead block ---------------------------------
+
+TEST_F(ToolsTest, WizardsWriteEveryListingOfALargeTableAndLetOthersWriteAfterwards) {
+    const int count = 700;
+    Values dayBefore, dayAfter, fileBefore, fileAfter;
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i);
+        // Runs of listings to change and to keep, of different lengths, across block edges.
+        const bool change = (i % 7) < 4 || (i > 250 && i < 270);
+        dayBefore.push_back(change ? "404-" + n : "706-" + n);
+        dayAfter.push_back(change ? "(706) -" + n : "706-" + n);
+        const bool numbered = i % 5 == 0;
+        fileBefore.push_back(numbered ? FieldValue("9" + n) : kNull);
+        char six[8];
+        std::snprintf(six, sizeof six, "%06d", i);
+        fileAfter.push_back(numbered ? FieldValue("9" + n) : FieldValue(six));
+    }
+    std::vector<Listing> listings(count);
+    for (int i = 0; i < count; ++i) {
+        listings[i][DAYNO] = dayBefore[i];
+        listings[i][FILENO] = fileBefore[i];
+    }
+    DirectoryCursor& cursor = Open(listings);
+    UpdateAreaCodes(cursor);
+    EXPECT_EQ(cursor.AbsolutePosition(), count - 1);
+    AssignFileNumbers(cursor);
+    EXPECT_EQ(cursor.AbsolutePosition(), count - 1);
+    EXPECT_EQ(Column(DAYNO), dayAfter);
+    EXPECT_EQ(Column(FILENO), fileAfter);
+    Sql(Database(), "UPDATE porvik SET CITY = 'x'");  // the walks left no transaction open
 }
 
 }  // namespace

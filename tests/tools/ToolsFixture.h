@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -17,6 +18,25 @@ namespace porvik::test {
 
 /// No value in the field (the database's NULL).
 inline const FieldValue kNull = std::nullopt;
+
+/// Records, at each message, whether another program could write to the table just then.
+class WriteProbingOperator : public RecordingOperator {
+  public:
+    explicit WriteProbingOperator(std::filesystem::path database)
+        : database_(std::move(database)) {}
+    void ShowMessage(const std::string& text) override {
+        RecordingOperator::ShowMessage(text);
+        sqlite3* db = nullptr;
+        sqlite3_open(database_.c_str(), &db);  // no busy timeout: a held read refuses at once
+        writable.push_back(sqlite3_exec(db, "UPDATE porvik SET CITY = 'x'", nullptr, nullptr,
+                                        nullptr) == SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::vector<bool> writable;
+
+  private:
+    std::filesystem::path database_;
+};
 
 /// A database holding the given listings, the cursor over it and a scripted operator.
 class ToolsTest : public testing::Test {
