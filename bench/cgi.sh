@@ -11,7 +11,7 @@
 #   - a request on an empty index: at most 2x the static program that only prints the header
 #   - peak resident memory under 8 MB at 1M listings
 #   - through lighttpd (wrk -t2 -c8 -d5s), 10k listings: at least 80% of the fixed-page CGI's rate
-# The query that matches early (the 50th match comes within the first few thousand lines) is
+# The query that matches early (its 50th match is within the first thousand lines) is
 # measured and printed for comparison, without a target.
 # Times are the best of the runs (hyperfine's minimum, after warm-up) and rates the best of
 # several wrk rounds taken in turn with the anchor, so load from other work on the machine
@@ -123,8 +123,12 @@ hyperfine_best() {
     awk -F, 'NR == 1 { for (f = 1; f <= NF; f++) if ($f == "min") col = f }
              NR > 1 { print $col }' "$csv"
 }
+# peak_kb COMMAND...: the highest peak resident memory of three runs, in KB.
 peak_kb() {
-    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+    local run
+    for run in 1 2 3; do
+        /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+    done | sort -n | tail -n 1
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN {
