@@ -57,7 +57,8 @@ bool IsMarkerColon(std::string_view value, std::size_t pos) {
 
 /// The first position from `pos` on that holds a byte Put must look at (a control character,
 /// a colon, or a byte of 0x80 or above), or the text's size. With SSE2 sixteen bytes are
-/// tested at a time (the last few padded); otherwise eight at a time, the rest one by one.
+/// tested at a time (the last ones by a test of the last sixteen); otherwise eight at a time.
+/// What is left (a text shorter than the block) goes byte by byte.
 std::size_t SkipPlain(std::string_view text, std::size_t pos) {
     const std::size_t size = text.size();
     const char* const data = text.data();
@@ -74,12 +75,11 @@ std::size_t SkipPlain(std::string_view text, std::size_t pos) {
         if (const unsigned mask = hits(data + pos)) return pos + std::countr_zero(mask);
     }
     if (pos == size) return size;
-    // The last few bytes, padded with plain letters.
-    char tail[16];
-    std::memset(tail, 'a', sizeof tail);
-    std::memcpy(tail, data + pos, size - pos);
-    const unsigned mask = hits(tail);
-    return mask ? pos + std::countr_zero(mask) : size;
+    if (size >= 16) {
+        // The last sixteen bytes, the ones before `pos` shifted out of the mask.
+        const unsigned mask = hits(data + size - 16) >> (16 - (size - pos));
+        return mask ? pos + std::countr_zero(mask) : size;
+    }
 #else
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -92,13 +92,13 @@ std::size_t SkipPlain(std::string_view text, std::size_t pos) {
         const std::uint64_t colons = ((v ^ (':' * kOnes)) - kOnes) & ~(v ^ (':' * kOnes));
         if (((control | colons) & kHigh) | (v & kHigh)) break;
     }
+#endif
     while (pos < size) {
         const auto byte = static_cast<unsigned char>(data[pos]);
         if (byte < 0x20 || byte >= 0x80 || byte == ':') break;
         ++pos;
     }
     return pos;
-#endif
 }
 
 std::string TempNameFor(const std::filesystem::path& target, unsigned attempt) {

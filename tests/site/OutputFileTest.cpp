@@ -115,30 +115,34 @@ TEST(ValueWriters, FindTheByteToHandleAtEveryPlace) {
         {"BadByte", "\xFF", "&#65533;", "&#65533;", "&#65533;", "&#65533;"},
         {"Delete", "\x7F", "\x7F", "\x7F", "\x7F", "\x7F"},
     };
-    constexpr int kLength = 40;  // past two blocks of sixteen
     TempFolder dir;
     for (const ValueCase& c : specials) {
-        for (int at = 0; at <= kLength; ++at) {
-            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
-            const std::string before(static_cast<std::size_t>(at), 'a');
-            const std::string after(static_cast<std::size_t>(kLength - at), 'b');
-            const std::string value = before + c.value + after;
-            const fs::path out = dir / "out.txt";
-            {
-                OutputFile file(out, OutputFile::Mode::Replace);
-                file.IndexValue(value);
-                file.Literal("|");
-                file.CleanedIndexValue(value);
-                file.Literal("|");
-                file.UnescapedValue(value);
-                file.Literal("|");
-                file.CleanedValue(value);
-                file.Commit();
+        // A short value and one past two blocks of sixteen, the byte at every place of each.
+        for (const int length : {6, 40})
+            for (int at = 0; at <= length; ++at) {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at) + " of " +
+                             std::to_string(length));
+                const std::string before(static_cast<std::size_t>(at), 'a');
+                const std::string after(static_cast<std::size_t>(length - at), 'b');
+                const std::string value = before + c.value + after;
+                const fs::path out = dir / "out.txt";
+                {
+                    OutputFile file(out, OutputFile::Mode::Replace);
+                    file.IndexValue(value);
+                    file.Literal("|");
+                    file.CleanedIndexValue(value);
+                    file.Literal("|");
+                    file.UnescapedValue(value);
+                    file.Literal("|");
+                    file.CleanedValue(value);
+                    file.Commit();
+                }
+                const auto expect = [&](const std::string& middle) {
+                    return before + middle + after;
+                };
+                EXPECT_EQ(ReadBytes(out), expect(c.index) + "|" + expect(c.cleanedIndex) + "|" +
+                                              expect(c.unescaped) + "|" + expect(c.cleaned));
             }
-            const auto expect = [&](const std::string& middle) { return before + middle + after; };
-            EXPECT_EQ(ReadBytes(out), expect(c.index) + "|" + expect(c.cleanedIndex) + "|" +
-                                          expect(c.unescaped) + "|" + expect(c.cleaned));
-        }
     }
 }
 
