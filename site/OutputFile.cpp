@@ -22,6 +22,11 @@ namespace porvik {
 namespace {
 
 constexpr std::size_t kFlushAt = 64 * 1024;
+// A replaced file asks the system to start writing its data back every this many bytes. The
+// rename over the previous file would otherwise wait for all of it at the end (the file system
+// flushes a file that replaces another, so a crash cannot leave an empty index); started early,
+// that writing overlaps with building the rest of the file.
+constexpr off_t kWriteBackEvery = 4 * 1024 * 1024;
 
 bool IsMarkerLetter(char c) {
     switch (c) {
@@ -173,8 +178,14 @@ void OutputFile::WriteOut() {
         }
         data += n;
         left -= static_cast<std::size_t>(n);
+        written_ += n;
     }
     buffer_.clear();
+    if (mode_ == Mode::Replace && written_ - writtenBack_ >= kWriteBackEvery) {
+        // Only a hint: a failure here changes nothing about the file's content.
+        (void)sync_file_range(fd_, writtenBack_, written_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
+    }
 }
 
 void OutputFile::MaybeFlush() {

@@ -79,6 +79,8 @@ class OutputFile {
     Unmappable unmappable_;
     int fd_ = -1;
     bool failed_ = false;
+    off_t written_ = 0;      ///< bytes handed to the system so far
+    off_t writtenBack_ = 0;  ///< of those, how many the system was asked to start writing back
     std::string buffer_;
 };
 
