@@ -12,30 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 db="$work/porvik.db"
 
-# One transaction, one recursive CTE: listings with every kind of field, a few with no value.
-sqlite3 "$db" <<SQL
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-  ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-  NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-  Keywords TEXT, URL TEXT);
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $listings)
-INSERT INTO porvik
-SELECT printf('%06d', i), printf('%05d', i % 977),
-  printf('%s %s No. %d', CASE i % 4 WHEN 0 THEN 'Pizza' WHEN 1 THEN 'Hardware' WHEN 2 THEN 'Bakery'
-         ELSE 'Auto Repair' END, CASE i % 3 WHEN 0 THEN 'Shop' WHEN 1 THEN 'Centre' ELSE 'Co.' END, i),
-  printf('Contact Person %d', i % 5000), printf('%d Main Street', i % 9000 + 1),
-  CASE WHEN i % 5 = 0 THEN printf('Suite %d', i % 300) END, 'Springfield', 'GA',
-  printf('%05d', 30000 + i % 999), printf('DP%d', i % 90), printf('C%d', i % 70),
-  printf('404 555-%04d', i % 10000), CASE WHEN i % 2 = 0 THEN printf('404 556-%04d', i % 10000) END,
-  printf('706 557-%04d', i % 10000), printf('info%d@example.com', i),
-  printf('http://www.example%d.com/', i), CASE WHEN i % 7 = 0 THEN printf('pics/p%d.jpg', i) END,
-  CASE WHEN i % 7 = 0 THEN printf('http://www.example%d.com/', i) END,
-  printf('Family business since %d.' || char(13, 10) || 'Open six days a week, friendly service and fair prices for the whole city.', 1950 + i % 70),
-  'pizza shop hardware bakery repair', printf('sites/%06d.htm', i)
-FROM n;
-COMMIT;
-SQL
+# shellcheck source=lib/make-directory.sh
+source bench/lib/make-directory.sh
+make_directory "$db" "$listings"
 
 echo "database: $listings listings, $(du -h "$db" | cut -f1)"
 measure() {  # label, command...: best wall time of 3 runs (s) and peak memory (kB)
