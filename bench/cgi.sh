@@ -22,6 +22,7 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=../scripts/lib/lighttpd.sh
 source "$root/scripts/lib/lighttpd.sh"
+"$root/scripts/install-deps" --bench
 
 build=${PORVIK_BUILD_DIR:-$root/build}
 sizes="10000 100000 1000000"

@@ -5,6 +5,7 @@
 #   bench/cursor-walk.sh [build-folder] [listings]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps --bench
 build=${1:-build}
 listings=${2:-1000000}
 cmake --build "$build" --target bench_cursor_walk >/dev/null

@@ -5,6 +5,7 @@
 #   bench/write-index.sh [build-folder] [listings] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps --bench
 build=${1:-build}
 listings=${2:-100000}
 runs=${3:-5}
