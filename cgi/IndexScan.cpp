@@ -24,16 +24,17 @@ constexpr std::size_t kCandidateCap = 64;
 constexpr std::size_t kLineChunk = 4096;
 /// Blocks each scanning thread should have before another thread is started.
 constexpr std::int64_t kBlocksPerThread = 8;
+/// Bytes of the index per thread before a scan with the default options uses threads.
+constexpr std::int64_t kBytesPerThread = 2 * 1024 * 1024;
+/// Blocks at the start of the index that the request's own thread scans before the pool starts
+/// (256 KiB with the default blocks): a search that ends early starts no thread.
+constexpr std::int64_t kInlineBlocks = 4;
 
 /// The (at most two) bytes whose upper case is `c`.
 void Preimages(unsigned char c, unsigned char out[2]) {
     out[0] = out[1] = c;
     for (int x = 0; x < 256; ++x)
         if (x != c && kUpperCase[x] == c) out[1] = static_cast<unsigned char>(x);
-}
-
-int HighBit(unsigned mask) {
-    return 31 - __builtin_clz(mask);
 }
 
 #if defined(__x86_64__)
@@ -53,11 +54,12 @@ void MaskAndValue(const unsigned char pre[2], unsigned char& mask, unsigned char
     value = static_cast<unsigned char>(pre[0] | mask);
 }
 
-/// Where the vector filter stands: position, CR bytes before it, the last CR.
+/// Where the vector filter stands: the start of the next chunk, the CR bytes before it
+/// and the last of them.
 struct ChunkState {
-    std::int64_t& i;
-    std::int64_t& cr;
-    std::int64_t& lastCr;
+    std::int64_t i = 0;
+    std::int64_t cr = 0;
+    std::int64_t lastCr = -1;
 };
 
 bool HasAvx2() {
@@ -68,72 +70,108 @@ bool HasAvx2() {
     return has;
 }
 
-// The filter over whole chunks of 16 (SSE2) or 32 (AVX2) positions: the CR bytes are counted,
-// and each position whose first and last bytes fit a sought text goes to `consider` with its CR
-// count and last CR. Returns false when `consider` stops the scan.
-#define DRANOVEX_FILTER_BODY(VEC, WIDTH, SET1, LOAD, CMPEQ, OR, AND, MOVEMASK)   \
-    const VEC vcr = SET1('\r');                                                  \
-    const VEC fm0 = SET1(static_cast<char>(fb.firstMask[0]));                    \
-    const VEC fv0 = SET1(static_cast<char>(fb.firstValue[0]));                   \
-    const VEC lm0 = SET1(static_cast<char>(fb.lastMask[0]));                     \
-    const VEC lv0 = SET1(static_cast<char>(fb.lastValue[0]));                    \
-    const VEC fm1 = SET1(static_cast<char>(fb.firstMask[1]));                    \
-    const VEC fv1 = SET1(static_cast<char>(fb.firstValue[1]));                   \
-    const VEC lm1 = SET1(static_cast<char>(fb.lastMask[1]));                     \
-    const VEC lv1 = SET1(static_cast<char>(fb.lastValue[1]));                    \
-    const std::int64_t off0 = fb.lastOffset[0];                                  \
-    const std::int64_t off1 = fb.lastOffset[1];                                  \
-    std::int64_t i = st.i, cr = st.cr, lastCr = st.lastCr;                       \
-    bool go = true;                                                              \
-    for (; i + WIDTH <= n && i + reach + WIDTH - 1 <= avail; i += WIDTH) {       \
-        const VEC x = LOAD(reinterpret_cast<const VEC*>(d + i));                 \
-        const unsigned crm = static_cast<unsigned>(MOVEMASK(CMPEQ(x, vcr)));     \
-        const VEC y0 = LOAD(reinterpret_cast<const VEC*>(d + i + off0));         \
-        VEC hit = AND(CMPEQ(OR(x, fm0), fv0), CMPEQ(OR(y0, lm0), lv0));          \
-        if constexpr (NP == 2) {                                                 \
-            const VEC y1 = LOAD(reinterpret_cast<const VEC*>(d + i + off1));     \
-            hit = OR(hit, AND(CMPEQ(OR(x, fm1), fv1), CMPEQ(OR(y1, lm1), lv1))); \
-        }                                                                        \
-        unsigned cm = static_cast<unsigned>(MOVEMASK(hit));                      \
-        while (cm) {                                                             \
-            const int j = __builtin_ctz(cm);                                     \
-            cm &= cm - 1;                                                        \
-            const unsigned below = crm & ((1u << j) - 1);                        \
-            const std::int64_t crh = cr + __builtin_popcount(below);             \
-            const std::int64_t lastCrh = below ? i + HighBit(below) : lastCr;    \
-            if (!consider(i + j, crh, lastCrh)) {                                \
-                go = false;                                                      \
-                break;                                                           \
-            }                                                                    \
-        }                                                                        \
-        if (!go) break;                                                          \
-        if (crm) {                                                               \
-            cr += __builtin_popcount(crm);                                       \
-            lastCr = i + HighBit(crm);                                           \
-        }                                                                        \
-    }                                                                            \
-    st.i = i;                                                                    \
-    st.cr = cr;                                                                  \
-    st.lastCr = lastCr;                                                          \
-    return go;
+// The filter over whole chunks of two vectors (64 positions with AVX2, 32 with SSE2), from st.i
+// while the chunk starts at or before `stop`: the CR bytes of each chunk without a hit are
+// counted and the state moves past it; at the first chunk where a position's first and last
+// bytes fit a sought text, the state stays at that chunk and its hit and CR masks are returned
+// (hits 0 once `stop` is passed). The loop holds no call, so that its constants stay in
+// registers, and its vectors are written out one by one, as arrays of them go through memory.
+// Both versions are the same code over the two vector widths.
+#define DRANOVEX_FILTER(NAME, TARGET, VEC, W, SET1, LOAD, CMPEQ, OR, AND, MOVEMASK, ANY)           \
+    template <int NP>                                                                              \
+    TARGET std::uint64_t NAME(const char* d, std::int64_t stop, const FilterBytes& fb,             \
+                              ChunkState& st, std::uint64_t& crMask) {                             \
+        const VEC vcr = SET1('\r');                                                                \
+        const VEC fm0 = SET1(static_cast<char>(fb.firstMask[0]));                                  \
+        const VEC fv0 = SET1(static_cast<char>(fb.firstValue[0]));                                 \
+        const VEC lm0 = SET1(static_cast<char>(fb.lastMask[0]));                                   \
+        const VEC lv0 = SET1(static_cast<char>(fb.lastValue[0]));                                  \
+        const VEC fm1 = SET1(static_cast<char>(fb.firstMask[1]));                                  \
+        const VEC fv1 = SET1(static_cast<char>(fb.firstValue[1]));                                 \
+        const VEC lm1 = SET1(static_cast<char>(fb.lastMask[1]));                                   \
+        const VEC lv1 = SET1(static_cast<char>(fb.lastValue[1]));                                  \
+        const std::int64_t off0 = fb.lastOffset[0];                                                \
+        const std::int64_t off1 = fb.lastOffset[1];                                                \
+        auto mask = [](std::uint32_t m) { return static_cast<std::uint64_t>(m); };                 \
+        std::int64_t i = st.i, cr = st.cr, lastCr = st.lastCr;                                     \
+        for (; i <= stop; i += 2 * W) {                                                            \
+            const char* at = d + i;                                                                \
+            const VEC xa = LOAD(reinterpret_cast<const VEC*>(at));                                 \
+            const VEC xb = LOAD(reinterpret_cast<const VEC*>(at + W));                             \
+            VEC ha = AND(CMPEQ(OR(xa, fm0), fv0),                                                  \
+                         CMPEQ(OR(LOAD(reinterpret_cast<const VEC*>(at + off0)), lm0), lv0));      \
+            VEC hb = AND(CMPEQ(OR(xb, fm0), fv0),                                                  \
+                         CMPEQ(OR(LOAD(reinterpret_cast<const VEC*>(at + W + off0)), lm0), lv0));  \
+            if constexpr (NP == 2) {                                                               \
+                ha = OR(ha,                                                                        \
+                        AND(CMPEQ(OR(xa, fm1), fv1),                                               \
+                            CMPEQ(OR(LOAD(reinterpret_cast<const VEC*>(at + off1)), lm1), lv1)));  \
+                hb = OR(hb, AND(CMPEQ(OR(xb, fm1), fv1),                                           \
+                                CMPEQ(OR(LOAD(reinterpret_cast<const VEC*>(at + W + off1)), lm1),  \
+                                      lv1)));                                                      \
+            }                                                                                      \
+            const std::uint64_t crm = mask(static_cast<std::uint32_t>(MOVEMASK(CMPEQ(xa, vcr)))) | \
+                                      mask(static_cast<std::uint32_t>(MOVEMASK(CMPEQ(xb, vcr))))   \
+                                          << W;                                                    \
+            if (ANY(OR(ha, hb))) {                                                                 \
+                st = {i, cr, lastCr};                                                              \
+                crMask = crm;                                                                      \
+                return mask(static_cast<std::uint32_t>(MOVEMASK(ha))) |                            \
+                       mask(static_cast<std::uint32_t>(MOVEMASK(hb))) << W;                        \
+            }                                                                                      \
+            cr += __builtin_popcountll(crm);                                                       \
+            const std::int64_t last = i + 63 - __builtin_clzll(crm | 1);                           \
+            lastCr = crm ? last : lastCr;                                                          \
+        }                                                                                          \
+        st = {i, cr, lastCr};                                                                      \
+        crMask = 0;                                                                                \
+        return 0;                                                                                  \
+    }
 
-template <int NP, class Consider>
-bool FilterSse2(const char* d, std::int64_t n, std::int64_t avail, std::int64_t reach,
-                const FilterBytes& fb, ChunkState st, Consider& consider) {
-    DRANOVEX_FILTER_BODY(__m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_or_si128,
-                         _mm_and_si128, _mm_movemask_epi8)
+inline bool AnySse2(__m128i v) {
+    return _mm_movemask_epi8(v) != 0;
 }
 
-template <int NP, class Consider>
-__attribute__((target("avx2,popcnt"))) bool FilterAvx2(const char* d, std::int64_t n,
-                                                       std::int64_t avail, std::int64_t reach,
-                                                       const FilterBytes& fb, ChunkState st,
-                                                       Consider& consider) {
-    DRANOVEX_FILTER_BODY(__m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256, _mm256_cmpeq_epi8,
-                         _mm256_or_si256, _mm256_and_si256, _mm256_movemask_epi8)
+__attribute__((target("avx2"))) inline bool AnyAvx2(__m256i v) {
+    return !_mm256_testz_si256(v, v);
 }
 
-#undef DRANOVEX_FILTER_BODY
+DRANOVEX_FILTER(NextHitSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8,
+                _mm_or_si128, _mm_and_si128, _mm_movemask_epi8, AnySse2)
+DRANOVEX_FILTER(NextHitAvx2, __attribute__((target("avx2,popcnt,lzcnt"))), __m256i, 32,
+                _mm256_set1_epi8, _mm256_loadu_si256, _mm256_cmpeq_epi8, _mm256_or_si256,
+                _mm256_and_si256, _mm256_movemask_epi8, AnyAvx2)
+
+#undef DRANOVEX_FILTER
+
+/// Runs the filter over the whole chunks of [0, n) whose loads stay inside the `avail` bytes
+/// read, handing each hit to `consider` with its CR count and last CR. Returns false when
+/// `consider` stops the scan; st ends at the first position the filter did not cover.
+template <int NP, class Consider>
+bool FilterChunks(const char* d, std::int64_t n, std::int64_t avail, std::int64_t reach,
+                  const FilterBytes& fb, bool avx2, ChunkState& st, Consider& consider) {
+    const std::int64_t chunk = avx2 ? 64 : 32;
+    const std::int64_t stop = std::min(n - chunk, avail - reach - (chunk - 1));
+    for (;;) {
+        std::uint64_t crm = 0;
+        std::uint64_t hits =
+            avx2 ? NextHitAvx2<NP>(d, stop, fb, st, crm) : NextHitSse2<NP>(d, stop, fb, st, crm);
+        if (!hits) return true;
+        while (hits) {
+            const int j = __builtin_ctzll(hits);
+            hits &= hits - 1;
+            const std::uint64_t below = crm & ((std::uint64_t{1} << j) - 1);
+            const std::int64_t crh = st.cr + __builtin_popcountll(below);
+            const std::int64_t lastCrh = below ? st.i + 63 - __builtin_clzll(below) : st.lastCr;
+            if (!consider(st.i + j, crh, lastCrh)) return false;
+        }
+        if (crm) {
+            st.cr += __builtin_popcountll(crm);
+            st.lastCr = st.i + 63 - __builtin_clzll(crm);
+        }
+        st.i += chunk;
+    }
+}
 
 #endif
 
@@ -196,13 +234,16 @@ BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap
     const std::int64_t readEnd =
         std::min<std::int64_t>(to + static_cast<std::int64_t>(longest_) - 1, size);
     const std::size_t need = static_cast<std::size_t>(readEnd - readStart);
-    if (buffer_.size() < need) buffer_.resize(need);
-    std::ptrdiff_t got = index_.ReadAt(buffer_.data(), need, readStart);
+    if (capacity_ < need) {
+        buffer_.reset(new char[need]);
+        capacity_ = need;
+    }
+    std::ptrdiff_t got = index_.ReadAt(buffer_.get(), need, readStart);
     if (got < 0) {
         out.failed = true;
         return out;
     }
-    const char* d = buffer_.data() + look;
+    const char* d = buffer_.get() + look;
     const std::int64_t avail = std::max<std::int64_t>(0, got - look);
     const std::int64_t n = std::min(to - from, avail);
     const bool prevCr = look && got > 0 && buffer_[0] == '\r';
@@ -237,13 +278,12 @@ BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap
         }
         const std::int64_t reach = static_cast<std::int64_t>(longest_);
         ChunkState st{i, cr, lastCr};
-        bool go;
-        if (HasAvx2())
-            go = fb.count == 2 ? FilterAvx2<2>(d, n, avail, reach, fb, st, consider)
-                               : FilterAvx2<1>(d, n, avail, reach, fb, st, consider);
-        else
-            go = fb.count == 2 ? FilterSse2<2>(d, n, avail, reach, fb, st, consider)
-                               : FilterSse2<1>(d, n, avail, reach, fb, st, consider);
+        const bool avx2 = HasAvx2();
+        const bool go = fb.count == 2 ? FilterChunks<2>(d, n, avail, reach, fb, avx2, st, consider)
+                                      : FilterChunks<1>(d, n, avail, reach, fb, avx2, st, consider);
+        i = st.i;
+        cr = st.cr;
+        lastCr = st.lastCr;
         if (!go) return out;
     }
 #endif
@@ -413,7 +453,8 @@ class Merger {
     ScanEnd end_;
 };
 
-/// Worker threads scanning blocks ahead of the merger, at most `window` blocks ahead. Blocks are
+/// Worker threads scanning blocks ahead of the merger, at most two blocks ahead per thread the
+/// pool may grow to, so that a search that ends early has read little past its end. Blocks are
 /// handed out and handed back through atomics; a thread sleeps only when it has to wait.
 class BlockPool {
   public:
@@ -426,26 +467,33 @@ class BlockPool {
           options_(options),
           blocks_(blocks),
           blockSize_(blockSize),
-          slots_(new Slot[kWindow]) {
-        for (unsigned t = 0; t < threads; ++t) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (...) {
-                break;  // fewer threads still do the whole scan
-            }
-        }
+          maxThreads_(threads),
+          window_(kWindowPerThread * static_cast<std::int64_t>(threads)),
+          slots_(new Slot[static_cast<std::size_t>(window_)]) {
+        Grow();
     }
     ~BlockPool() {
         stop_.store(true);
-        taken_.store(blocks_ + kWindow);
+        taken_.store(blocks_ + window_);
         taken_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
     bool Running() const { return !workers_.empty(); }
 
+    /// Starts one more thread, up to the pool's size: the merger calls it after each block, so a
+    /// search that ends in the first blocks after the inline ones starts few threads.
+    void Grow() {
+        if (workers_.size() >= maxThreads_ || failedStart_) return;
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (...) {
+            failedStart_ = true;  // fewer threads still do the whole scan
+        }
+    }
+
     /// The result of block b, waiting for it; blocks are taken in order.
     BlockScan Take(std::int64_t b) {
-        Slot& slot = slots_[static_cast<std::size_t>(b % kWindow)];
+        Slot& slot = slots_[static_cast<std::size_t>(b % window_)];
         for (std::int64_t v = slot.block.load(std::memory_order_acquire); v != b;
              v = slot.block.load(std::memory_order_acquire))
             slot.block.wait(v);
@@ -456,7 +504,7 @@ class BlockPool {
     }
 
   private:
-    static constexpr std::int64_t kWindow = 64;
+    static constexpr std::int64_t kWindowPerThread = 2;
     std::atomic<std::int64_t> next_;
     std::atomic<std::int64_t> taken_;
     struct Slot {
@@ -469,7 +517,7 @@ class BlockPool {
         for (;;) {
             const std::int64_t b = next_.fetch_add(1);
             if (b >= blocks_ || stop_.load()) return;
-            for (std::int64_t t = taken_.load(std::memory_order_acquire); b >= t + kWindow;
+            for (std::int64_t t = taken_.load(std::memory_order_acquire); b >= t + window_;
                  t = taken_.load(std::memory_order_acquire))
                 taken_.wait(t);
             if (stop_.load()) return;
@@ -480,7 +528,7 @@ class BlockPool {
                 r = BlockScan{};
                 r.failed = true;
             }
-            Slot& slot = slots_[static_cast<std::size_t>(b % kWindow)];
+            Slot& slot = slots_[static_cast<std::size_t>(b % window_)];
             slot.result = std::move(r);
             slot.block.store(b, std::memory_order_release);
             slot.block.notify_one();
@@ -492,8 +540,11 @@ class BlockPool {
     const ScanOptions& options_;
     const std::int64_t blocks_;
     const std::int64_t blockSize_;
+    const std::size_t maxThreads_;
+    const std::int64_t window_;
     std::unique_ptr<Slot[]> slots_;
     std::atomic<bool> stop_{false};
+    bool failedStart_ = false;
     std::vector<std::thread> workers_;
 };
 
@@ -506,24 +557,29 @@ ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const S
         static_cast<std::int64_t>(std::max<std::size_t>(options.blockSize, 1));
     const std::int64_t blocks = (size + blockSize - 1) / blockSize;
     unsigned threads = options.threads;
-    if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    // A thread pays for itself only over a few blocks of its own; a small index is read by
-    // the request's own thread.
+    if (threads == 0) {
+        // Starting threads costs more than one thread's read of a few MiB from the page cache;
+        // a small index is read by the request's own thread.
+        threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+        threads = static_cast<unsigned>(std::min<std::int64_t>(threads, size / kBytesPerThread));
+    }
+    // A thread pays for itself only over a few blocks of its own.
     threads = static_cast<unsigned>(std::min<std::int64_t>(threads, blocks / kBlocksPerThread));
 
     Merger merger(index, upperQuery, options, onLine);
     BlockScanner inline_(index, upperQuery, options.vectorized);
     std::unique_ptr<BlockPool> pool;
     for (std::int64_t b = 0; b < blocks; ++b) {
-        // The first block is scanned here: a search that ends in it starts no thread.
-        if (b == 1 && threads > 1) {
-            pool = std::make_unique<BlockPool>(index, upperQuery, options, 1, blocks, blockSize,
+        // The first blocks are scanned here: a search that ends in them starts no thread.
+        if (b == kInlineBlocks && threads > 1) {
+            pool = std::make_unique<BlockPool>(index, upperQuery, options, b, blocks, blockSize,
                                                threads);
             if (!pool->Running()) pool.reset();
         }
         const std::int64_t end = std::min(size, (b + 1) * blockSize);
         BlockScan r = pool ? pool->Take(b) : inline_.Scan(b * blockSize, end, kCandidateCap);
         if (merger.Take(std::move(r), end)) return merger.end();
+        if (pool) pool->Grow();
     }
     merger.Finish();
     return merger.end();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,9 @@ namespace dranovex {
 
 /// How the scan reads the index.
 struct ScanOptions {
-    std::size_t blockSize = 256 * 1024;  ///< bytes per block, each read by one thread
-    unsigned threads = 0;                ///< 0: min(8, hardware threads); fewer for a small index
-    bool vectorized = true;              ///< use the SIMD filter where the processor has one
+    std::size_t blockSize = 64 * 1024;  ///< bytes per block, each read by one thread
+    unsigned threads = 0;               ///< 0: min(8, hardware threads); none for a small index
+    bool vectorized = true;             ///< use the SIMD filter where the processor has one
 };
 
 /// A position in a block where a line holds one of the sought texts.
@@ -60,7 +61,9 @@ class BlockScanner {
     bool everyLine_ = false;
     bool vectorized_;
     std::size_t longest_ = 0;
-    std::vector<char> buffer_;
+    // Not zero-filled: only the bytes a read delivered are looked at.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
 };
 
 /// How a scan ended.
