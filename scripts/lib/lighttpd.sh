@@ -16,7 +16,8 @@
 #   cgi-bin/<name>      a symlink to each PROGRAM (the first is dranovexs); lighttpd runs a CGI in
 #                       its own folder, so the program's working folder is BASE/cgi-bin
 #   cgi-bin/porvik.txt  a symlink to SITE/porvik.txt: the program reads the index the desktop
-#                       program writes, also after it is rewritten (dangling until the first one)
+#                       program writes, also after it is rewritten (dangling until the first one);
+#                       only the programs run, any other request under /cgi-bin/ is refused (403)
 #   dranovex/index.htm  a plain search form, served only when SITE has none
 #   log/, tmp/          the error log and lighttpd's upload folder
 
@@ -52,6 +53,14 @@ porvik__write_search_form() {
         '</BODY></HTML>' >"$1"
 }
 
+# Prints NAME as a regular expression that matches only itself: every character but letters,
+# digits and the underscore in a class of its own, so that no backslash enters the configuration.
+# Fails for a name with a caret or a closing bracket, which a class cannot hold that way.
+porvik__regex_literal() {
+    [[ $1 != *[]^]* ]] || return 1
+    printf '%s' "$1" | sed 's/[^A-Za-z0-9_]/[&]/g'
+}
+
 porvik_lighttpd_setup() {
     local base=$1 port=$2 site programs=() program
     site=$(realpath -e "$3") || return 1
@@ -70,9 +79,14 @@ porvik_lighttpd_setup() {
         fi
     done
     mkdir -p "$base/log" "$base/tmp" "$base/cgi-bin" "$base/dranovex" || return 1
-    local i
+    local i names=
     for ((i = 0; i < ${#programs[@]}; i += 2)); do
         ln -sfn "${programs[i + 1]}" "$base/cgi-bin/${programs[i]}" || return 1
+        program=$(porvik__regex_literal "${programs[i]}") || {
+            echo "error: the program name ${programs[i]} holds a caret or a bracket" >&2
+            return 1
+        }
+        names+=${names:+|}$program
     done
     ln -sfn "$site/porvik.txt" "$base/cgi-bin/porvik.txt" || return 1
 
@@ -90,7 +104,7 @@ porvik_lighttpd_setup() {
 
     cat >"$base/lighttpd.conf" <<EOF
 var.basedir           = "$base"
-server.modules        = ( "mod_setenv", "mod_alias", "mod_cgi" )
+server.modules        = ( "mod_access", "mod_setenv", "mod_alias", "mod_cgi" )
 server.document-root  = "$site"
 server.bind           = "127.0.0.1"
 server.port           = $port
@@ -112,8 +126,12 @@ mimetype.assign       = (
 alias.url             = ( $aliases )
 # Result pages link back to this server, whatever Host header a visitor sends.
 setenv.add-environment = ( "DRANOVEX_SITE" => "http://127.0.0.1:$port" )
-# Only the programs in the private cgi-bin folder run; nothing in the site folder does.
-\$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ( "" => "" ) }
+# Only the programs in the private cgi-bin folder run; nothing in the site folder does. The
+# index beside them there is neither run nor sent.
+\$HTTP["url"] =~ "^/cgi-bin/" {
+    \$HTTP["url"] =~ "^/cgi-bin/($names)(/|\$)" { cgi.assign = ( "" => "" ) }
+    else { url.access-deny = ( "" ) }
+}
 EOF
 }
 

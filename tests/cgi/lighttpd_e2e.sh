@@ -239,6 +239,13 @@ grep -q '<form method="GET" action="/cgi-bin/dranovexs"' "$work/form.body" ||
 grep -q '<input type="text" name="q"' "$work/form.body" || fail "search form: no text field q"
 status=$(request missing GET /nothing-here.htm '' '')
 [[ $status == 404 ]] || fail "a missing page gave HTTP status $status"
+# Only the search program runs under /cgi-bin/: the index beside it there is neither run nor
+# sent, also when asked for with a query or a path after it.
+for target in /cgi-bin/porvik.txt '/cgi-bin/porvik.txt?q=acme' /cgi-bin/porvik.txt/x /cgi-bin/; do
+    status=$(request cgi_bin_other GET "$target" '' '')
+    [[ $status == 403 || $status == 404 ]] || fail "$target: HTTP status $status"
+    grep -q 'ACME' "$work/cgi_bin_other.body" && fail "$target: the index was sent"
+done
 
 # --- a second preview: port already taken, then a folder with its own form and no index yet ---
 XDG_RUNTIME_DIR=$work/run/main TMPDIR=$work/tmp DRANOVEXS=$program \
