@@ -238,11 +238,14 @@ BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap
         buffer_.reset(new char[need]);
         capacity_ = need;
     }
+    held_ = 0;
     std::ptrdiff_t got = index_.ReadAt(buffer_.get(), need, readStart);
     if (got < 0) {
         out.failed = true;
         return out;
     }
+    held_ = static_cast<std::size_t>(got);
+    heldAt_ = readStart;
     const char* d = buffer_.get() + look;
     const std::int64_t avail = std::max<std::int64_t>(0, got - look);
     const std::int64_t n = std::min(to - from, avail);
@@ -340,6 +343,24 @@ BlockScan BlockScanner::ScanEveryLine(const char* d, std::int64_t n, std::int64_
 
 namespace {
 
+/// Takes the line at `start` from `held` (the file's bytes from `heldAt`) when the line and the
+/// byte after its CR are all there; false when they are not.
+bool HeldLineAt(std::string_view held, std::int64_t heldAt, std::int64_t start, bool afterCr,
+                std::string& line, std::int64_t& next) {
+    if (start < heldAt || start >= heldAt + static_cast<std::int64_t>(held.size())) return false;
+    const char* base = held.data();
+    const char* begin = base + (start - heldAt);
+    const char* end = base + held.size();
+    if (afterCr && *begin == '\n') ++begin;  // the LF of the CR LF before the line
+    const void* found = std::memchr(begin, '\r', static_cast<std::size_t>(end - begin));
+    if (!found) return false;
+    const char* cr = static_cast<const char*>(found);
+    if (cr + 1 >= end) return false;  // whether a LF follows is not known here
+    line.assign(begin, cr);
+    next = heldAt + (cr - base) + 1 + (cr[1] == '\n' ? 1 : 0);
+    return true;
+}
+
 /// Reads one line from `start` up to its CR (or the end of the file); `next` is the offset after
 /// the line end. False on a read error.
 bool ReadLineAt(const IndexSource& index, std::int64_t start, bool afterCr, std::string& line,
@@ -387,8 +408,9 @@ class Merger {
            const LineHandler& onLine)
         : index_(index), query_(query), options_(options), onLine_(onLine) {}
 
-    /// Takes the result of block [start, end); true when the scan has ended (see end()).
-    bool Take(BlockScan r, std::int64_t end) {
+    /// Takes the result of block [start, end); true when the scan has ended (see end()). `scanner`
+    /// is the one that scanned the block while its bytes are still held, else null.
+    bool Take(BlockScan r, std::int64_t end, const BlockScanner* scanner) {
         for (;;) {
             if (r.failed) {
                 end_ = {ScanEnd::ReadFailed, std::max(crBase_, linesDone_)};
@@ -399,7 +421,10 @@ class Merger {
                 const std::int64_t lastCr = c.lastCr >= 0 ? c.lastCr : lastCr_;
                 const std::int64_t linesBefore = crBase_ + c.crBefore;
                 std::int64_t next = 0;
-                if (!ReadLineAt(index_, lastCr + 1, lastCr >= 0, line_, next)) {
+                // The line is most often among the bytes the block scan read.
+                const bool held = scanner && HeldLineAt(scanner->Held(), scanner->HeldAt(),
+                                                        lastCr + 1, lastCr >= 0, line_, next);
+                if (!held && !ReadLineAt(index_, lastCr + 1, lastCr >= 0, line_, next)) {
                     end_ = {ScanEnd::ReadFailed, linesBefore};
                     return true;
                 }
@@ -416,6 +441,7 @@ class Merger {
             // The block stopped at its cap: the rest of it is scanned here.
             if (!own_) own_ = std::make_unique<BlockScanner>(index_, query_, options_.vectorized);
             r = own_->Scan(r.coveredTo, end, kCandidateCap);
+            scanner = own_.get();
         }
     }
 
@@ -578,7 +604,7 @@ ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const S
         }
         const std::int64_t end = std::min(size, (b + 1) * blockSize);
         BlockScan r = pool ? pool->Take(b) : inline_.Scan(b * blockSize, end, kCandidateCap);
-        if (merger.Take(std::move(r), end)) return merger.end();
+        if (merger.Take(std::move(r), end, pool ? nullptr : &inline_)) return merger.end();
         if (pool) pool->Grow();
     }
     merger.Finish();

@@ -45,6 +45,10 @@ class BlockScanner {
     /// Scans [from, to); stops early, at a position not yet looked at, once `cap` candidates
     /// are found.
     BlockScan Scan(std::int64_t from, std::int64_t to, std::size_t cap);
+    /// The bytes the last Scan read, which start at offset HeldAt() of the file; empty after a
+    /// failed read. They stay until the next Scan.
+    std::string_view Held() const { return {buffer_.get(), held_}; }
+    std::int64_t HeldAt() const { return heldAt_; }
 
   private:
     struct Pattern {
@@ -64,6 +68,8 @@ class BlockScanner {
     // Not zero-filled: only the bytes a read delivered are looked at.
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
+    std::size_t held_ = 0;
+    std::int64_t heldAt_ = 0;
 };
 
 /// How a scan ended.
