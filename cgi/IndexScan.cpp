@@ -26,6 +26,8 @@ constexpr std::size_t kLineChunk = 4096;
 constexpr std::int64_t kBlocksPerThread = 8;
 /// Bytes of the index per thread before a scan with the default options uses threads.
 constexpr std::int64_t kBytesPerThread = 2 * 1024 * 1024;
+/// Bytes a scanner without threads maps at once.
+constexpr std::int64_t kWindowBytes = 1024 * 1024;
 /// Blocks at the start of the index that the request's own thread scans before the pool starts
 /// (256 KiB with the default blocks): a search that ends early starts no thread.
 constexpr std::int64_t kInlineBlocks = 4;
@@ -192,8 +194,9 @@ bool Record(BlockScan& out, std::size_t cap, std::int64_t from, std::int64_t h, 
 
 }  // namespace
 
-BlockScanner::BlockScanner(const IndexSource& index, std::string_view upperQuery, bool vectorized)
-    : index_(index), vectorized_(vectorized) {
+BlockScanner::BlockScanner(const IndexSource& index, std::string_view upperQuery, bool vectorized,
+                           bool mapWindows)
+    : index_(index), vectorized_(vectorized), mapWindows_(mapWindows) {
     auto add = [this](std::string_view text) {
         Pattern p;
         p.text = std::string(text);
@@ -220,7 +223,39 @@ bool BlockScanner::Matches(const Pattern& p, const char* at, std::int64_t room) 
     return true;
 }
 
+const char* BlockScanner::Window(std::int64_t offset, std::size_t size) {
+    if (!mapWindows_) return nullptr;
+    const auto holds = [&] {
+        return window_.Mapped() && offset >= window_.Offset() &&
+               offset + static_cast<std::int64_t>(size) <=
+                   window_.Offset() + static_cast<std::int64_t>(window_.Size());
+    };
+    if (!holds()) {
+        const std::int64_t rest = index_.Size() - offset;
+        const std::int64_t length =
+            std::min<std::int64_t>(std::max<std::int64_t>(kWindowBytes, size), rest);
+        if (length < static_cast<std::int64_t>(size) ||
+            !index_.MapWindow(window_, offset, static_cast<std::size_t>(length))) {
+            window_.Reset();
+            mapWindows_ = false;  // copies from here on
+            return nullptr;
+        }
+    }
+    return window_.Data() + (offset - window_.Offset());
+}
+
 BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap) {
+    BlockScan out = ScanRange(from, to, cap);
+    if (Lost()) {
+        // The file shrank while it was read: this block's bytes are not the file's.
+        out = BlockScan{};
+        out.failed = true;
+        held_ = 0;
+    }
+    return out;
+}
+
+BlockScan BlockScanner::ScanRange(std::int64_t from, std::int64_t to, std::size_t cap) {
     BlockScan out;
     const std::int64_t size = index_.Size();
     to = std::min(to, size);
@@ -234,22 +269,28 @@ BlockScan BlockScanner::Scan(std::int64_t from, std::int64_t to, std::size_t cap
     const std::int64_t readEnd =
         std::min<std::int64_t>(to + static_cast<std::int64_t>(longest_) - 1, size);
     const std::size_t need = static_cast<std::size_t>(readEnd - readStart);
-    if (capacity_ < need) {
-        buffer_.reset(new char[need]);
-        capacity_ = need;
-    }
     held_ = 0;
-    std::ptrdiff_t got = index_.ReadAt(buffer_.get(), need, readStart);
+    const char* bytes = Window(readStart, need);
+    std::ptrdiff_t got = static_cast<std::ptrdiff_t>(need);
+    if (!bytes) {
+        if (capacity_ < need) {
+            buffer_.reset(new char[need]);
+            capacity_ = need;
+        }
+        bytes = buffer_.get();
+        got = index_.ReadAt(buffer_.get(), need, readStart);
+    }
     if (got < 0) {
         out.failed = true;
         return out;
     }
+    heldData_ = bytes;
     held_ = static_cast<std::size_t>(got);
     heldAt_ = readStart;
-    const char* d = buffer_.get() + look;
+    const char* d = bytes + look;
     const std::int64_t avail = std::max<std::int64_t>(0, got - look);
     const std::int64_t n = std::min(to - from, avail);
-    const bool prevCr = look && got > 0 && buffer_[0] == '\r';
+    const bool prevCr = look && got > 0 && bytes[0] == '\r';
     if (everyLine_) return ScanEveryLine(d, n, from, prevCr, cap);
 
     std::int64_t cr = 0;
@@ -422,8 +463,10 @@ class Merger {
                 const std::int64_t linesBefore = crBase_ + c.crBefore;
                 std::int64_t next = 0;
                 // The line is most often among the bytes the block scan read.
-                const bool held = scanner && HeldLineAt(scanner->Held(), scanner->HeldAt(),
-                                                        lastCr + 1, lastCr >= 0, line_, next);
+                const bool held = scanner &&
+                                  HeldLineAt(scanner->Held(), scanner->HeldAt(), lastCr + 1,
+                                             lastCr >= 0, line_, next) &&
+                                  !scanner->Lost();
                 if (!held && !ReadLineAt(index_, lastCr + 1, lastCr >= 0, line_, next)) {
                     end_ = {ScanEnd::ReadFailed, linesBefore};
                     return true;
@@ -593,7 +636,9 @@ ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const S
     threads = static_cast<unsigned>(std::min<std::int64_t>(threads, blocks / kBlocksPerThread));
 
     Merger merger(index, upperQuery, options, onLine);
-    BlockScanner inline_(index, upperQuery, options.vectorized);
+    // Without threads the blocks are looked at in place through a mapped window, which spares
+    // the copy of each block; threads copy, so that little of the file is mapped at once.
+    BlockScanner inline_(index, upperQuery, options.vectorized, threads <= 1);
     std::unique_ptr<BlockPool> pool;
     for (std::int64_t b = 0; b < blocks; ++b) {
         // The first blocks are scanned here: a search that ends in them starts no thread.

@@ -41,14 +41,20 @@ struct BlockScan {
 /// line when it is empty) or "ENDFILE:" in any letter case. Each scanner has its own buffer.
 class BlockScanner {
   public:
-    BlockScanner(const IndexSource& index, std::string_view upperQuery, bool vectorized);
+    /// With `mapWindows` the scanner looks at the file through a mapped window of a few blocks
+    /// where the source allows it, instead of copying each block.
+    BlockScanner(const IndexSource& index, std::string_view upperQuery, bool vectorized,
+                 bool mapWindows = false);
     /// Scans [from, to); stops early, at a position not yet looked at, once `cap` candidates
     /// are found.
     BlockScan Scan(std::int64_t from, std::int64_t to, std::size_t cap);
     /// The bytes the last Scan read, which start at offset HeldAt() of the file; empty after a
     /// failed read. They stay until the next Scan.
-    std::string_view Held() const { return {buffer_.get(), held_}; }
+    std::string_view Held() const { return {heldData_, held_}; }
     std::int64_t HeldAt() const { return heldAt_; }
+    /// True when the file shrank under the mapped window since it was mapped: what it holds
+    /// is no longer the file.
+    bool Lost() const { return window_.Mapped() && window_.Lost(); }
 
   private:
     struct Pattern {
@@ -57,6 +63,9 @@ class BlockScanner {
         unsigned char last[2];   // the bytes that fold to text.back()
     };
     bool Matches(const Pattern& p, const char* at, std::int64_t room) const;
+    BlockScan ScanRange(std::int64_t from, std::int64_t to, std::size_t cap);
+    /// The file's bytes [offset, offset + size) in place, or null when the window cannot hold them.
+    const char* Window(std::int64_t offset, std::size_t size);
     BlockScan ScanEveryLine(const char* d, std::int64_t n, std::int64_t from, bool prevCr,
                             std::size_t cap);
 
@@ -68,8 +77,11 @@ class BlockScanner {
     // Not zero-filled: only the bytes a read delivered are looked at.
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
+    const char* heldData_ = nullptr;
     std::size_t held_ = 0;
     std::int64_t heldAt_ = 0;
+    bool mapWindows_ = false;
+    MappedWindow window_;
 };
 
 /// How a scan ended.

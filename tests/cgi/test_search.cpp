@@ -1,7 +1,9 @@
 // The search of dranovexs: code page upper case, section cutting, the endings and the maximum,
-// and the block-parallel scan held against the plain line-by-line search.
+// and the block-parallel scan held against the plain line-by-line search, also over a file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,6 +278,70 @@ TEST(ScanEquivalence, ManyMatchesInOneBlockAndLinesLongerThanABlock) {
                 EXPECT_EQ(out.bytes, expected) << q << " block " << block << " threads " << threads;
             }
         }
+    }
+}
+
+/// A file under the test folder holding `bytes`, removed at the end.
+class TempIndexFile {
+  public:
+    explicit TempIndexFile(const std::string& bytes)
+        : path_(testing::TempDir() + "porvik-scan-" + std::to_string(::getpid()) + ".txt") {
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return;
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    ~TempIndexFile() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+TEST(ScanEquivalence, FileReadInPlaceOrCopiedMatchesThePlainSearch) {
+    // A few MiB of listings, so that a scan without threads moves its mapped window several
+    // times, with lines across the window and block edges and matches only near the end.
+    std::string index = Listings(30000, " filler text to make the line longer <br>");
+    index += Listings(3, " needle");
+    index += "T:Last no line end U:lD:needle G:K:";
+    TempIndexFile file(index);
+    for (std::string q : {"q=needle", "q=zzz", "q=shop 29999", "q=endfile", "q="}) {
+        const std::string expected = test::ReferenceSearch(index, UrlDecode(q.substr(2)));
+        for (const ScanOptions& o : {ScanOptions{}, ScanOptions{65536, 1, true},
+                                     ScanOptions{100000, 1, false}, ScanOptions{65536, 4, true}}) {
+            CgiRequest request;
+            test::StringSink out;
+            request.OutputHandle = &out;
+            request.HeaderSent = true;
+            request.QUERY_STRING = q;
+            FileIndexSource source(file.path());
+            searchform::searchfile(request, source, o);
+            EXPECT_EQ(out.bytes, expected)
+                << q << " block " << o.blockSize << " threads " << o.threads;
+        }
+    }
+}
+
+TEST(ScanEquivalence, FileThatShrinksDuringTheScanEndsAsAFailedRead) {
+    // The size is taken when the file is opened; cut short afterwards, the bytes past the new
+    // end are gone, whether looked at in place or copied: the scan ends as a failed read, with
+    // no more lines than the part that is left holds.
+    const std::string index = Listings(20000, " filler text to make the line longer <br>");
+    const std::size_t kept = 300000;
+    const std::int64_t keptLines = std::count(index.begin(), index.begin() + kept, '\r');
+    for (unsigned threads : {1u, 4u}) {
+        TempIndexFile file(index);
+        FileIndexSource source(file.path());
+        ASSERT_TRUE(source.Open());
+        ASSERT_EQ(::truncate(file.path().c_str(), static_cast<off_t>(kept)), 0);
+        std::int64_t lines = 0;
+        const ScanEnd end =
+            ScanIndex(source, "ZZZ", ScanOptions{65536, threads, true},
+                      [&](std::string_view, std::int64_t) { return ++lines, true; });
+        EXPECT_EQ(end.kind, ScanEnd::ReadFailed) << "threads " << threads;
+        EXPECT_LE(end.linesBefore, keptLines) << "threads " << threads;
+        EXPECT_EQ(lines, 0);
     }
 }
 
