@@ -12,6 +12,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace dranovex {
@@ -65,10 +68,17 @@ struct ChunkState {
 };
 
 bool HasAvx2() {
+#if __has_include(<sys/platform/x86.h>)
+    // The C library has asked the processor at start-up already; asking again costs a program
+    // that lives for a millisecond a few processor identification calls, slow in a virtual
+    // machine.
+    static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+#else
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
+#endif
     return has;
 }
 
