@@ -12,7 +12,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is C that GCC also takes as C++; clang does not.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define DRANOVEX_LIBC_CPU_FEATURES 1
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -68,7 +70,7 @@ struct ChunkState {
 };
 
 bool HasAvx2() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(DRANOVEX_LIBC_CPU_FEATURES)
     // The C library has asked the processor at start-up already; asking again costs a program
     // that lives for a millisecond a few processor identification calls, slow in a virtual
     // machine.
