@@ -70,7 +70,8 @@ bool MappedWindow::Map(int fd, std::int64_t offset, std::size_t size) {
     const std::int64_t page = ::sysconf(_SC_PAGESIZE);
     const std::int64_t start = offset - offset % page;
     const std::size_t length = static_cast<std::size_t>(offset - start) + size;
-    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+    void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                     static_cast<off_t>(start));
     if (p == MAP_FAILED) return false;
     base_ = static_cast<char*>(p);
     length_ = length;
