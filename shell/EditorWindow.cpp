@@ -2,7 +2,7 @@
 #include "shell/EditorWindow.h"
 
 #include "directory/DirectoryCursor.h"
-#include "directory/frmPorvik.h"
+#include "editor/frmPorvik.h"
 #include "shell/frmAbout.h"
 #include "shell/frmBrowser.h"
 

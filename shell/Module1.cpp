@@ -1,5 +1,5 @@
-// Module1: the command line, the batch commands behind the login password, set-password, and
-// the hand-over to the desktop module for the windows.
+// Module1: the start-up: lends the command line the login check, set-password and the
+// hand-over to the desktop module for the windows.
 #include "shell/Module1.h"
 
 #include <dlfcn.h>
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cli/CommandLineMain.h"
 #include "shell/Desktop.h"
 #include "shell/LoginPassword.h"
-#include "tools/BatchCommands.h"
 
 namespace porvik {
 
@@ -44,32 +44,18 @@ int RunWindows(int argc, char** argv, const std::filesystem::path& database) {
 }  // namespace
 
 int Module1Main(int argc, char** argv) {
-    CommandLine line = ParseCommandLine(argc, argv);
-    if (!line.error.empty()) {
-        std::cerr << "porvik: " << line.error << "\n\n" << UsageText();
-        return 2;
-    }
-    if (line.help) {
-        std::cout << UsageText();
-        return 0;
-    }
-    if (line.command == "set-password") return SetPasswordCommand(std::cin, std::cerr);
-    if (IsBatchCommand(line.command)) {
-        auto login = [] {
-            try {
-                return BatchLogin(std::cin, std::cerr);
-            } catch (const std::exception& e) {
-                std::cerr << "porvik: " << e.what() << "\n";
-                return false;
-            }
-        };
-        return RunBatchCommand(line, std::cerr, login);
-    }
-    if (!line.command.empty()) {
-        std::cerr << "porvik: unknown command " << line.command << "\n\n" << UsageText();
-        return 2;
-    }
-    return RunWindows(argc, argv, line.database);
+    StartUpHooks hooks;
+    hooks.login = [] {
+        try {
+            return BatchLogin(std::cin, std::cerr);
+        } catch (const std::exception& e) {
+            std::cerr << "porvik: " << e.what() << "\n";
+            return false;
+        }
+    };
+    hooks.setPassword = [] { return SetPasswordCommand(std::cin, std::cerr); };
+    hooks.openWindows = RunWindows;
+    return RunCommandLine(argc, argv, hooks);
 }
 
 }  // namespace porvik

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "site/SiteWriters.h"
-#include "site/TableWalk.h"
+#include "directory/TableWalk.h"
 #include "site/TextRules.h"
 
 namespace porvik {

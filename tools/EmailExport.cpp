@@ -2,7 +2,7 @@
 #include <string>
 
 #include "site/OutputFile.h"
-#include "site/TableWalk.h"
+#include "directory/TableWalk.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "site/TableWalk.h"
+#include "directory/TableWalk.h"
 #include "tools/RecordTools.h"
 #include "tools/TextCase.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "site/TableWalk.h"
+#include "directory/TableWalk.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {

@@ -13,7 +13,7 @@
 
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
-#include "directory/frmPorvik.h"
+#include "editor/frmPorvik.h"
 #include "site/SiteWriters.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "directory/frmPorvik.h"
+#include "editor/frmPorvik.h"
 #include "shell/EditorWindow.h"
 #include "shell/frmAbout.h"
 

@@ -1,6 +1,6 @@
 // frmPorvik: the directory editor window: the current listing in 21 bound boxes, the navigation
 // bar, three buttons and the menu bar from which every command of the program starts.
-#include "directory/frmPorvik.h"
+#include "editor/frmPorvik.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 // DataControl: the editor window's navigation bar: first, previous, next and last around a caption.
-#include "directory/DataControl.h"
+#include "editor/DataControl.h"
 
 #include <QHBoxLayout>
 

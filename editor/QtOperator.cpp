@@ -1,5 +1,5 @@
 // QtOperator: the Operator of the editor window: input boxes, message boxes and the window title.
-#include "directory/QtOperator.h"
+#include "editor/QtOperator.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tests/tools/ToolsFixture.h"
-#include "tools/BatchCommands.h"
+#include "cli/BatchCommands.h"
 
 namespace porvik::test {
 namespace {

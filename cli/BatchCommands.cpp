@@ -1,6 +1,6 @@
 // BatchCommands: porvik's command line and the commands that publish and export without a
 // window, each run on the cursor in the current working folder.
-#include "tools/BatchCommands.h"
+#include "cli/BatchCommands.h"
 
 #include <unistd.h>
 

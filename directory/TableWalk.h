@@ -1,4 +1,4 @@
-// TableWalk: the whole-table walk that the index writer and the e-mail export share.
+// TableWalk: the fixed whole-table walk (MoveLast, MoveFirst, then MoveNext) of every command that visits each listing.
 #pragma once
 
 #include <cstdint>

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "directory/DataControl.h"
+#include "editor/DataControl.h"
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
-#include "directory/QtOperator.h"
+#include "editor/QtOperator.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {

@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 
-#include "directory/DataControl.h"
+#include "editor/DataControl.h"
 #include "directory/DirectoryCursor.h"
-#include "directory/frmPorvik.h"
+#include "editor/frmPorvik.h"
 #include "tests/support/TempFolder.h"
 
 using porvik::DirectoryCursor;

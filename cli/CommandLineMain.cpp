@@ -1,0 +1,30 @@
+// The porvik command line: reads the arguments once and sends them to help, a batch command,
+// set-password or the windows.
+#include "cli/CommandLineMain.h"
+
+#include <iostream>
+
+#include "cli/BatchCommands.h"
+
+namespace porvik {
+
+int RunCommandLine(int argc, char** argv, const StartUpHooks& hooks) {
+    CommandLine line = ParseCommandLine(argc, argv);
+    if (!line.error.empty()) {
+        std::cerr << "porvik: " << line.error << "\n\n" << UsageText();
+        return 2;
+    }
+    if (line.help) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (line.command == "set-password") return hooks.setPassword();
+    if (IsBatchCommand(line.command)) return RunBatchCommand(line, std::cerr, hooks.login);
+    if (!line.command.empty()) {
+        std::cerr << "porvik: unknown command " << line.command << "\n\n" << UsageText();
+        return 2;
+    }
+    return hooks.openWindows(argc, argv, line.database);
+}
+
+}  // namespace porvik
