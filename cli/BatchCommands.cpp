@@ -141,6 +141,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 optionsEnded = true;
             } else if (word == "--help" || word == "-h") {
                 line.help = true;
+            } else if (word == "--version") {
+                line.version = true;
             } else if (word == "--database" || word.starts_with("--database=")) {
                 std::string_view file;
                 if (word != "--database") {
@@ -165,13 +167,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             line.arguments.emplace_back(word);
         }
     }
-    if (!line.help) fail(CheckCommand(line, commandSeen));
+    const bool ends = line.help || line.version;  // the command is not run: no need to check it
+    if (!ends) fail(CheckCommand(line, commandSeen));
     if (!databaseGiven) {
         try {
             line.database = DirectoryCursor::DefaultDatabasePath();
         } catch (const PorvikError& e) {  // no home folder: only --database can name one
-            if (!line.help)
-                fail(std::string(e.what()) + " Name the database with --database FILE.");
+            if (!ends) fail(std::string(e.what()) + " Name the database with --database FILE.");
         }
     }
     return line;
@@ -194,7 +196,8 @@ std::string UsageText() {
            "  --database FILE      the directory database (default: " +
            DefaultDatabaseText() +
            ")\n"
-           "  -h, --help           show this text\n";
+           "  -h, --help           show this text\n"
+           "  --version            show the program's version\n";
 }
 
 bool IsBatchCommand(const std::string& command) {

@@ -19,12 +19,13 @@ struct CommandLine {
     std::string command;             ///< "" (open the window), "write-index", "write-page", ...
     std::vector<std::string> arguments;
     bool help = false;
-    std::string error;  ///< a usage error; empty when the line is well formed
+    bool version = false;  ///< --version
+    std::string error;     ///< a usage error; empty when the line is well formed
 };
 
-/// Reads `porvik [--database FILE] [COMMAND [POS]]`, `--help` and `-h`. The commands are the
-/// batch commands and `set-password`; each must have exactly its arguments, and POS must be a
-/// whole number (whether the table has a listing there is found out when the command runs).
+/// Reads `porvik [--database FILE] [COMMAND [POS]]`, `--help`, `-h` and `--version`. The commands
+/// are the batch commands and `set-password`; each must have exactly its arguments, and POS must be
+/// a whole number (whether the table has a listing there is found out when the command runs).
 CommandLine ParseCommandLine(int argc, char** argv);
 /// The usage text printed by --help and after a usage error.
 std::string UsageText();

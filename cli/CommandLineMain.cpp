@@ -18,6 +18,10 @@ int RunCommandLine(int argc, char** argv, const StartUpHooks& hooks) {
         std::cout << UsageText();
         return 0;
     }
+    if (line.version) {
+        std::cout << "porvik " PORVIK_VERSION "\n";
+        return 0;
+    }
     if (line.command == "set-password") return hooks.setPassword();
     if (IsBatchCommand(line.command)) return RunBatchCommand(line, std::cerr, hooks.login);
     if (!line.command.empty()) {

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
-#include "tests/tools/ToolsFixture.h"
 #include "cli/BatchCommands.h"
+#include "cli/CommandLineMain.h"
+#include "tests/tools/ToolsFixture.h"
 
 namespace porvik::test {
 namespace {
@@ -161,6 +163,46 @@ TEST(BatchCommandTest, UsageNamesEveryCommandAndOption) {
           "write-menu-page POS", "export-email", "set-password", "--database FILE", "-h, --help"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
+}
+
+/// Runs the whole command line on `words`; returns the exit code, standard output in `out`.
+int RunLine(std::vector<std::string> words, std::string& out, bool& hookCalled) {
+    words.insert(words.begin(), "porvik");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    StartUpHooks hooks;
+    hooks.login = [&] { return hookCalled = true; };
+    hooks.setPassword = [&] { return hookCalled = true, 0; };
+    hooks.openWindows = [&](int, char**, const std::filesystem::path&) {
+        return hookCalled = true, 0;
+    };
+    std::ostringstream captured;
+    std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
+    const int code = RunCommandLine(static_cast<int>(words.size()), argv.data(), hooks);
+    std::cout.rdbuf(saved);
+    out = captured.str();
+    return code;
+}
+
+TEST(CommandLineTest, VersionPrintsOneLineAndRunsNothing) {
+    // Like --help, --version outweighs a command and its missing or wrong arguments.
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--version"},
+                                               {"write-index", "--version"},
+                                               {"write-page", "--version"},
+                                               {"--version", "set-password"},
+                                               {"--database", "d.db", "--version"}}) {
+        std::string out;
+        bool hookCalled = false;
+        EXPECT_EQ(RunLine(words, out, hookCalled), 0) << words.front();
+        EXPECT_TRUE(std::regex_match(out, std::regex(R"(porvik [0-9]+\.[0-9]+\.[0-9]+\n)"))) << out;
+        EXPECT_FALSE(hookCalled) << words.front();
+    }
+    std::string out;
+    bool hookCalled = false;
+    EXPECT_EQ(RunLine({"--version=1"}, out, hookCalled), 2);
+    EXPECT_EQ(out, "");
 }
 
 // --- runs ------------------------------------------------------------------------------------
