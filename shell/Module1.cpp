@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -16,16 +17,34 @@ namespace porvik {
 
 namespace {
 
-/// Loads the desktop module from the executable's own folder (never from a search path) and
-/// runs it.
+/// True when the environment names a display for the windows, or a Qt platform of its own
+/// (which may need none, as offscreen); whether it can be reached, the module finds out.
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+/// Loads the desktop module found relative to the executable's real path (never through a search
+/// path or the current folder) and runs it.
 int RunWindows(int argc, char** argv, const std::filesystem::path& database) {
+    if (!DisplayNamed()) {
+        std::cerr << kNoDisplayMessage << "\n";
+        return kNoDisplayExitCode;
+    }
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         std::cerr << "porvik: cannot find the program's own folder: " << ec.message() << "\n";
         return 1;
     }
-    const std::filesystem::path module = self.parent_path() / kDesktopModuleFile;
+    // Beside the program in the build folder; in the library folder when installed.
+    const std::filesystem::path folder = self.parent_path();
+    std::filesystem::path module = folder / kDesktopModuleFile;
+    if (!std::filesystem::exists(module, ec))
+        module = (folder / PORVIK_MODULE_FROM_BINDIR / kDesktopModuleFile).lexically_normal();
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::cerr << "porvik: cannot load the windows (" << dlerror() << ")\n";
@@ -33,8 +52,7 @@ int RunWindows(int argc, char** argv, const std::filesystem::path& database) {
     }
     auto entry = reinterpret_cast<DesktopEntry>(dlsym(handle, kDesktopEntryName));
     if (!entry) {
-        std::cerr << "porvik: " << module.string() << " has no entry " << kDesktopEntryName
-                  << "\n";
+        std::cerr << "porvik: " << module.string() << " has no entry " << kDesktopEntryName << "\n";
         return 1;
     }
     // The module stays loaded until the process ends: Qt's exit handlers live in it.
