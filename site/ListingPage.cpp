@@ -2,38 +2,16 @@
 #include "site/ListingPage.h"
 
 #include "directory/PorvikError.h"
+#include "site/FileNumber.h"
 #include "site/SiteWriters.h"
 #include "site/TextRules.h"
 
 namespace porvik {
 
-namespace {
-
-/// The file number as shown in a message; a NUL is made visible.
-std::string ShownFileNumber(std::string_view fileno) {
-    std::string shown;
-    for (char c : fileno) {
-        if (c == '\0') {
-            shown += "\\0";
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-}  // namespace
-
 std::filesystem::path PageFilePath(const std::filesystem::path& folder, std::string_view fileno) {
-    const bool leaves =
-        fileno == "." || fileno == ".." ||
-        fileno.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
-    if (leaves) {
-        const std::string shown = ShownFileNumber(fileno);
-        throw PorvikError(PorvikError::Kind::Usage,
-                          "The file number \"" + shown +
-                              "\" cannot name a page in the sites folder; nothing was written.",
-                          shown);
+    if (std::string refusal = FileNumberRefusal(fileno); !refusal.empty()) {
+        throw PorvikError(PorvikError::Kind::Usage, refusal + "; nothing was written.",
+                          ShownWithControls(fileno));
     }
     return InFolder(folder, std::filesystem::path("sites") / (std::string(fileno) + ".htm"));
 }

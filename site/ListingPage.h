@@ -24,8 +24,7 @@ class PageText {
 };
 
 /// The page of a listing, "sites/" + FILENO + ".htm" inside `folder`. A file number that
-/// would name something other than a file in sites/ (it holds "/", "\" or NUL, or is "." or
-/// "..") is refused with PorvikError (Kind::Usage) naming it.
+/// FileNumberRefusal refuses is refused with PorvikError (Kind::Usage) giving its message.
 std::filesystem::path PageFilePath(const std::filesystem::path& folder, std::string_view fileno);
 
 /// Writes the page file with `page` and puts it in place, then appends the line written by

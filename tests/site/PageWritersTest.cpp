@@ -174,22 +174,46 @@ void PrintTo(const WriterCase& c, std::ostream* os) {
 
 class BothWriters : public ::testing::TestWithParam<WriterCase> {};
 
-TEST_P(BothWriters, RefuseFileNumbersThatLeaveTheSitesFolder) {
-    const std::vector<std::string> refused = {
-        "../x", "a/b", "/etc/x", "a\\b", std::string("a\0b", 3), ".", ".."};
-    for (const std::string& fileno : refused) {
-        Site site({MakeListing({{FILENO, fileno}})});
+TEST_P(BothWriters, RefuseFileNumbersThatLeaveTheSitesFolderOrHoldControls) {
+    struct Case {
+        std::string fileno;
+        std::string shown;  ///< as the message shows it
+    };
+    const std::vector<Case> refused = {
+        {"../x", "../x"},
+        {"a/b", "a/b"},
+        {"/etc/x", "/etc/x"},
+        {"a\\b", "a\\b"},
+        {std::string("a\0b", 3), "a\\0b"},
+        {".", "."},
+        {"..", ".."},
+        // A line feed would name sites/x<LF>newline.htm and split the newsites.htm line.
+        {"x\nnewline", "x\\nnewline"},
+        {"x\r", "x\\r"},
+        {"\tx", "\\tx"},
+        {"a\x01\x1F", "a\\x01\\x1F"},
+        {"del\x7F", "del\\x7F"},
+    };
+    for (const Case& c : refused) {
+        Site site({MakeListing({{FILENO, c.fileno}})});
         const PorvikError e =
             ErrorOf([&] { GetParam().write(*site.cursor, site.op, site.dir.path()); });
-        EXPECT_EQ(e.kind(), PorvikError::Kind::Usage) << fileno;
-        std::string shown = fileno;
-        if (shown.find('\0') != std::string::npos) shown = "a\\0b";
-        EXPECT_EQ(std::string(e.what()), "The file number \"" + shown +
+        EXPECT_EQ(e.kind(), PorvikError::Kind::Usage) << c.shown;
+        EXPECT_EQ(std::string(e.what()), "The file number \"" + c.shown +
                                              "\" cannot name a page in the sites folder; "
                                              "nothing was written.");
-        EXPECT_TRUE(site.SitesNames().empty()) << fileno;
-        EXPECT_FALSE(fs::exists(site.dir / "newsites.htm"));
-        EXPECT_FALSE(fs::exists(site.dir / "x"));
+        EXPECT_TRUE(site.SitesNames().empty()) << c.shown;
+        EXPECT_FALSE(fs::exists(site.dir / "newsites.htm")) << c.shown;
+        EXPECT_FALSE(fs::exists(site.dir / "x")) << c.shown;
+    }
+}
+
+TEST_P(BothWriters, FileNumbersWithBlanksDotsAndHighCharactersAreWritten) {
+    // Only the refused characters are refused: a blank, a dot inside, and UTF-8 are file names.
+    for (const std::string fileno : {" 12 ", "a.b", "...", "Zo\xC3\xAB 7", "x~"}) {
+        Site site({MakeListing({{FILENO, fileno}})});
+        GetParam().write(*site.cursor, site.op, site.dir.path());
+        EXPECT_EQ(site.SitesNames(), std::vector<std::string>{fileno + ".htm"}) << fileno;
     }
 }
 
