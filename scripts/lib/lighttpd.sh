@@ -20,6 +20,14 @@
 #                       only the programs run, any other request under /cgi-bin/ is refused (403)
 #   dranovex/index.htm  a plain search form, served only when SITE has none
 #   log/, tmp/          the error log and lighttpd's upload folder
+#
+# The addresses: SITE is the document root; /sites/newsites.htm is SITE/newsites.htm, beside the
+# pages it links to by their names, and / redirects there. The limits and refusals (request
+# size, idle times, connections; no email.txt, database or dot files) are the block of
+# examples/web-server/lighttpd-dranovexs.conf, taken as it is, so the preview and the example
+# configuration for a real server cannot drift apart.
+
+porvik__lighttpd_example="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/examples/web-server/lighttpd-dranovexs.conf"
 
 # The characters a path may not hold because they would change the meaning of the configuration.
 porvik__config_safe() {
@@ -59,6 +67,18 @@ porvik__write_search_form() {
 porvik__regex_literal() {
     [[ $1 != *[]^]* ]] || return 1
     printf '%s' "$1" | sed 's/[^A-Za-z0-9_]/[&]/g'
+}
+
+# Prints the block of limits and refusals of the example configuration, or fails.
+porvik__limits_block() {
+    local block
+    block=$(sed -n '/^# ---- Limits and refusals/,/^# ---- end of the limits and refusals/p' \
+        "$porvik__lighttpd_example" 2>/dev/null)
+    if [[ $block != *'server.max-request-size'* ]]; then
+        echo "error: no block of limits and refusals in $porvik__lighttpd_example" >&2
+        return 1
+    fi
+    printf '%s\n' "$block"
 }
 
 porvik_lighttpd_setup() {
@@ -102,9 +122,13 @@ porvik_lighttpd_setup() {
         fi
     fi
 
+    local limits
+    limits=$(porvik__limits_block) || return 1
+    aliases+=', "/sites/newsites.htm" => "'"$site"'/newsites.htm"'
+
     cat >"$base/lighttpd.conf" <<EOF
 var.basedir           = "$base"
-server.modules        = ( "mod_access", "mod_setenv", "mod_alias", "mod_cgi" )
+server.modules        = ( "mod_access", "mod_setenv", "mod_alias", "mod_redirect", "mod_cgi" )
 server.document-root  = "$site"
 server.bind           = "127.0.0.1"
 server.port           = $port
@@ -123,7 +147,11 @@ mimetype.assign       = (
     ".png"  => "image/png",
     ".ico"  => "image/x-icon",
 )
+$limits
 alias.url             = ( $aliases )
+# The list of new pages is the start page.
+url.redirect          = ( "^/\$" => "/sites/newsites.htm" )
+url.redirect-code     = 302
 # Result pages link back to this server, whatever Host header a visitor sends.
 setenv.add-environment = ( "DRANOVEX_SITE" => "http://127.0.0.1:$port" )
 # Only the programs in the private cgi-bin folder run; nothing in the site folder does. The
