@@ -62,32 +62,12 @@ bool IsMultiLine(int pos) {
 
 const QString kDataErrorPrefix = QStringLiteral("Data error event hit err:");
 
-/// The engine refuses every command while no database is open.
-[[noreturn]] void ThrowNoDatabase() {
-    throw PorvikError(PorvikError::Kind::Data, "No database is open");
-}
-
 }  // namespace
-
-/// Forwards the cursor's events to the window's Validate and Reposition.
-class frmPorvik::Observer : public CursorObserver {
-  public:
-    explicit Observer(frmPorvik& window) : window_(window) {}
-    void BeforeMove(DirectoryCursor&) override { window_.Data1_Validate(); }
-    void AfterMove(DirectoryCursor&) override {
-        window_.repositionPending_ = true;
-        if (!window_.busy_) window_.FlushReposition();
-    }
-
-  private:
-    frmPorvik& window_;
-};
 
 frmPorvik::frmPorvik(std::filesystem::path database, QWidget* parent)
     : QMainWindow(parent),
       database_(std::move(database)),
-      observer_(std::make_unique<Observer>(*this)),
-      op_(this, [this] { FlushReposition(); }) {
+      op_(this, [this] { binding_->FlushReposition(); }) {
     setWindowTitle(QStringLiteral("porvik"));
     BuildControls();
     BuildMenus();
@@ -95,12 +75,10 @@ frmPorvik::frmPorvik(std::filesystem::path database, QWidget* parent)
     setGeometry(kClientPlace.x(), std::max(0, kClientPlace.y() - menuHeight), kClientWidth,
                 kClientHeight + menuHeight);
     OpenCursor();
-    Data1_Reposition();
+    binding_->Reposition();
 }
 
-frmPorvik::~frmPorvik() {
-    if (cursor_) cursor_->SetObserver(nullptr);
-}
+frmPorvik::~frmPorvik() = default;
 
 void frmPorvik::BuildControls() {
     auto* client = new QWidget(this);
@@ -172,216 +150,106 @@ void frmPorvik::BuildControls() {
     std::vector<QWidget*> order(txtFields_.begin(), txtFields_.begin() + URL);
     order.insert(order.end(), {cmdRefresh, cmdUpdate, txtFields_[URL], Command1});
     for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
+    binding_ = std::make_unique<ListingBinding>(txtFields_, *Data1);
+}
+
+QMenu* frmPorvik::AddMenu(const char* name, const char* text) {
+    QMenu* m = menuBar()->addMenu(QString::fromLatin1(text));
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+QAction* frmPorvik::AddEntry(QMenu* menu, const char* name, const char* text, Handler handler) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+QAction* frmPorvik::AddBarCommand(const char* name, const char* text, Handler handler) {
+    QAction* action = menuBar()->addAction(QString::fromLatin1(text));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
 }
 
 void frmPorvik::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("frmPorvik_menus"));
-    const auto entry = [this](QMenu* menu, const char* name, const char* text, auto handler) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    const auto command = [this, bar](const char* name, const char* text, auto handler) {
-        QAction* action = bar->addAction(QString::fromLatin1(text));
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    const auto menu = [bar](const char* name, const char* text) {
-        QMenu* m = bar->addMenu(QString::fromLatin1(text));
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
+    menuBar()->setObjectName(QStringLiteral("frmPorvik_menus"));
 
-    QMenu* file = menu("Menu_File", "&File");
-    entry(file, "Menu_File_Write_Index", "&Write Index", &frmPorvik::Menu_File_Write_Index_Click);
-    entry(file, "Menu_File_Write_Page", "Write &Page", &frmPorvik::Menu_File_Write_Page_Click);
-    entry(file, "Menu_File_Export_Email", "&Export Email List",
-          &frmPorvik::Menu_File_Export_Email_Click);
-    entry(file, "Menu_File_Exit", "E&xit", &frmPorvik::Menu_File_Exit_Click);
+    BuildFileMenu(AddMenu("Menu_File", "&File"));
+    BuildEditMenu(AddMenu("Menu_Edit", "&Edit"));
 
-    QMenu* edit = menu("Menu_Edit", "&Edit");
-    entry(edit, "Menu_Edit_Delete", "&Delete", &frmPorvik::Menu_Edit_Delete_Click);
+    AddBarCommand("Menu_Add", "&Add", &frmPorvik::Menu_Add_Click);
 
-    command("Menu_Add", "&Add", &frmPorvik::Menu_Add_Click);
+    QMenu* search = AddMenu("Menu_Search", "&Search");
+    AddEntry(search, "Menu_Search_Find", "&Find", &frmPorvik::Menu_Search_Find_Click);
+    AddEntry(search, "Menu_Search_Find_Next", "Find &Next",
+             &frmPorvik::Menu_Search_Find_Next_Click);
+    AddEntry(search, "Menu_Search_Email", "&Email", &frmPorvik::Menu_Search_Email_Click);
 
-    QMenu* search = menu("Menu_Search", "&Search");
-    entry(search, "Menu_Search_Find", "&Find", &frmPorvik::Menu_Search_Find_Click);
-    entry(search, "Menu_Search_Find_Next", "Find &Next", &frmPorvik::Menu_Search_Find_Next_Click);
-    entry(search, "Menu_Search_Email", "&Email", &frmPorvik::Menu_Search_Email_Click);
+    AddBarCommand("Menu_GoTo", "&Goto", &frmPorvik::Menu_GoTo_Click);
+    AddBarCommand("Menu_Browser", "&Browser", &frmPorvik::Menu_Browser_Click);
 
-    command("Menu_GoTo", "&Goto", &frmPorvik::Menu_GoTo_Click);
-    command("Menu_Browser", "&Browser", &frmPorvik::Menu_Browser_Click);
-
-    QMenu* wizards = menu("Menu_Wizards", "&Wizards");
-    QAction* copy =
-        entry(wizards, "Menu_Wizards_Copy", "&Copy Record", &frmPorvik::Menu_Wizards_Copy_Click);
+    QMenu* wizards = AddMenu("Menu_Wizards", "&Wizards");
+    QAction* copy = AddEntry(wizards, "Menu_Wizards_Copy", "&Copy Record",
+                             &frmPorvik::Menu_Wizards_Copy_Click);
     copy->setShortcut(QKeySequence(Qt::Key_F6));
     copy->setShortcutContext(Qt::WindowShortcut);
     addAction(copy);  // F6 works from anywhere in the window, the menu closed
-    entry(wizards, "Menu_Wizard_Area_Codes", "&Update Area Codes",
-          &frmPorvik::Menu_Wizard_Area_Codes_Click)
+    AddEntry(wizards, "Menu_Wizard_Area_Codes", "&Update Area Codes",
+             &frmPorvik::Menu_Wizard_Area_Codes_Click)
         ->setEnabled(false);
-    entry(wizards, "Menu_Wizard_Assign", "&Assign File Numbers",
-          &frmPorvik::Menu_Wizard_Assign_Click)
+    AddEntry(wizards, "Menu_Wizard_Assign", "&Assign File Numbers",
+             &frmPorvik::Menu_Wizard_Assign_Click)
         ->setEnabled(false);
 
-    command("Menu_About", "A&bout Porvik", &frmPorvik::Menu_About_Click);
+    AddBarCommand("Menu_About", "A&bout Porvik", &frmPorvik::Menu_About_Click);
 }
 
-// --- the cursor and the boxes ---
+/// The entries of "&File", top to bottom; "E&xit" stays last.
+void frmPorvik::BuildFileMenu(QMenu* file) {
+    AddEntry(file, "Menu_File_Write_Index", "&Write Index",
+             &frmPorvik::Menu_File_Write_Index_Click);
+    AddEntry(file, "Menu_File_Write_Page", "Write &Page", &frmPorvik::Menu_File_Write_Page_Click);
+    AddEntry(file, "Menu_File_Export_Email", "&Export Email List",
+             &frmPorvik::Menu_File_Export_Email_Click);
+    AddEntry(file, "Menu_File_Exit", "E&xit", &frmPorvik::Menu_File_Exit_Click);
+}
+
+/// The entries of "&Edit", top to bottom.
+void frmPorvik::BuildEditMenu(QMenu* edit) {
+    AddEntry(edit, "Menu_Edit_Delete", "&Delete", &frmPorvik::Menu_Edit_Delete_Click);
+}
+
+// --- the cursor ---
 
 void frmPorvik::OpenCursor() {
+    binding_->Attach(nullptr);
     try {
-        auto cursor = std::make_unique<DirectoryCursor>(database_);
-        cursor->SetObserver(observer_.get());
-        cursor_ = std::move(cursor);
+        cursor_ = std::make_unique<DirectoryCursor>(database_);
         openError_.clear();
     } catch (const std::exception& e) {
         cursor_.reset();
         openError_ = QString::fromStdString(e.what());
     }
+    binding_->Attach(cursor_.get());
 }
-
-DirectoryCursor& frmPorvik::Cursor() {
-    if (!cursor_) ThrowNoDatabase();
-    return *cursor_;
-}
-
-QString frmPorvik::fieldText(int pos) const {
-    const QWidget* box = txtFields_.at(static_cast<size_t>(pos));
-    if (IsMultiLine(pos)) return static_cast<const QPlainTextEdit*>(box)->toPlainText();
-    return static_cast<const QLineEdit*>(box)->text();
-}
-
-void frmPorvik::setFieldText(int pos, const QString& text) {
-    if (fieldText(pos) == text) return;  // spares the box a new layout
-    QWidget* box = txtFields_.at(static_cast<size_t>(pos));
-    if (IsMultiLine(pos))
-        static_cast<QPlainTextEdit*>(box)->setPlainText(text);
-    else
-        static_cast<QLineEdit*>(box)->setText(text);
-}
-
-void frmPorvik::LoadBoxes() {
-    const bool bound = cursor_ && (cursor_->HasCurrent() ||
-                                   cursor_->GetEditMode() == DirectoryCursor::EditMode::Adding);
-    for (int i = 0; i < kFieldCount; ++i) {
-        QString text;
-        if (bound) {
-            try {
-                const FieldValue& value = cursor_->Fields(i);
-                if (value) text = QString::fromStdString(*value);
-            } catch (const std::exception&) {
-                // Shown as empty; the field itself is left as it is.
-            }
-        }
-        setFieldText(i, text);
-        loadedText_[static_cast<size_t>(i)] = fieldText(i);
-        QWidget* box = txtFields_[static_cast<size_t>(i)];
-        if (box->property("readOnly").toBool() != !bound) box->setProperty("readOnly", !bound);
-    }
-}
-
-std::vector<int> frmPorvik::ChangedBoxes() const {
-    std::vector<int> changed;
-    for (int i = 0; i < kFieldCount; ++i)
-        if (fieldText(i) != loadedText_[static_cast<size_t>(i)]) changed.push_back(i);
-    return changed;
-}
-
-FieldValue frmPorvik::BoxValue(int pos) const {
-    QString text = fieldText(pos);
-    // Line breaks typed into the several-line boxes are stored as CR LF, the line end of every
-    // file the program writes.
-    if (IsMultiLine(pos)) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text.toStdString();
-}
-
-void frmPorvik::MarkSaved(const std::vector<int>& positions) {
-    for (int i : positions) loadedText_[static_cast<size_t>(i)] = fieldText(i);
-}
-
-void frmPorvik::FlushReposition() {
-    if (repositionPending_) Data1_Reposition();
-}
-
-// --- the navigation bar's events ---
 
 void frmPorvik::Data1_Error(const QString& message) {
-    FlushReposition();
+    binding_->FlushReposition();
     QMessageBox box(QMessageBox::NoIcon, QtOperator::DialogTitle(), kDataErrorPrefix + message,
                     QMessageBox::Ok, this);
     box.exec();
-}
-
-void frmPorvik::Data1_Reposition() {
-    repositionPending_ = false;
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    LoadBoxes();
-    if (!cursor_) return;
-    try {
-        Data1->setCaption(QStringLiteral("Record: %1").arg(cursor_->AbsolutePosition() + 1));
-    } catch (const std::exception&) {
-        // The caption keeps its old text.
-    }
-}
-
-void frmPorvik::Data1_Validate() {
-    if (!cursor_ || saveSuspended_) return;
-    DirectoryCursor& c = *cursor_;
-    const std::vector<int> changed = ChangedBoxes();
-    switch (c.GetEditMode()) {
-        case DirectoryCursor::EditMode::Adding:
-            // The cursor goes back to the listing current before Add either way.
-            repositionPending_ = true;
-            if (changed.empty()) {
-                c.CancelUpdate();  // an untouched new listing is not written
-                return;
-            }
-            break;
-        case DirectoryCursor::EditMode::None:
-            if (changed.empty()) return;
-            if (!c.HasCurrent()) {
-                // No listing to save into (the boxes are read-only then).
-                MarkSaved(changed);
-                return;
-            }
-            break;
-        case DirectoryCursor::EditMode::Editing:
-            break;
-    }
-    SaveBoxes(c, changed);
-}
-
-void frmPorvik::SaveBoxes(DirectoryCursor& cursor, const std::vector<int>& changed) {
-    const bool adding = cursor.GetEditMode() == DirectoryCursor::EditMode::Adding;
-    if (cursor.GetEditMode() == DirectoryCursor::EditMode::None) cursor.Edit();
-    try {
-        for (int i : changed) cursor.SetField(i, BoxValue(i));
-        cursor.Update();
-    } catch (...) {
-        // A refused change of a listing is dropped whole; a refused new listing stays pending.
-        if (!adding) {
-            try {
-                cursor.CancelUpdate();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-    MarkSaved(changed);
 }
 
 // --- commands ---
 
 template <class Command>
 bool frmPorvik::Run(Command&& command) {
-    if (busy_) return false;  // one command at a time
-    busy_ = true;
+    if (binding_->CommandRunning()) return false;  // one command at a time
+    const auto running = binding_->CommandScope();
     QString dataError;
     QString failure;
     try {
@@ -392,12 +260,11 @@ bool frmPorvik::Run(Command&& command) {
     } catch (const std::exception& e) {
         dataError = QString::fromStdString(e.what());
     }
-    FlushReposition();
+    binding_->FlushReposition();
     if (!dataError.isNull())
         Data1_Error(dataError);
     else if (!failure.isNull())
         ShowFailure(failure);
-    busy_ = false;
     return dataError.isNull() && failure.isNull();
 }
 
@@ -422,23 +289,20 @@ void frmPorvik::Menu_File_Export_Email_Click() {
 }
 
 void frmPorvik::Menu_File_Exit_Click() {
-    if (busy_) return;
+    if (binding_->CommandRunning()) return;
     if (close()) QCoreApplication::exit(0);
 }
 
 void frmPorvik::Menu_Edit_Delete_Click() {
     Run([this] {
         DirectoryCursor& c = Cursor();
-        saveSuspended_ = true;  // the listing goes; its unsaved values go with it
-        try {
+        {
+            // The listing goes; its unsaved values go with it.
+            const auto suspended = binding_->SavingSuspended();
             c.Delete();
-        } catch (...) {
-            saveSuspended_ = false;
-            throw;
         }
-        saveSuspended_ = false;
-        MarkSaved(ChangedBoxes());
-        repositionPending_ = true;
+        binding_->DropTyped();
+        binding_->RepositionLater();
         c.MoveNext();
     });
 }
@@ -486,8 +350,8 @@ void frmPorvik::Menu_About_Click() {
 void frmPorvik::cmdUpdate_Click() {
     Run([this] {
         DirectoryCursor& c = Cursor();
-        SaveBoxes(c, ChangedBoxes());
-        repositionPending_ = true;
+        binding_->Save();
+        binding_->RepositionLater();
         c.SetBookmark(c.LastModified());
     });
 }
@@ -496,7 +360,7 @@ void frmPorvik::cmdRefresh_Click() {
     Run([this] {
         if (!cursor_) {
             OpenCursor();
-            repositionPending_ = true;
+            binding_->RepositionLater();
             if (!cursor_) throw PorvikError(PorvikError::Kind::Data, openError_.toStdString());
             return;
         }
@@ -509,8 +373,8 @@ void frmPorvik::cmdRefresh_Click() {
 void frmPorvik::BarMove(void (*move)(DirectoryCursor&)) {
     Run([this, move] {
         DirectoryCursor& c = Cursor();
-        Data1_Validate();
-        repositionPending_ = true;
+        binding_->Validate();
+        binding_->RepositionLater();
         if (c.RecordCount() > 0) move(c);
     });
 }
@@ -551,13 +415,13 @@ void frmPorvik::showEvent(QShowEvent* event) {
 }
 
 void frmPorvik::closeEvent(QCloseEvent* event) {
-    if (busy_) {
+    if (binding_->CommandRunning()) {
         event->ignore();  // a command is still running
         return;
     }
     // Values typed but not yet saved are saved as on any move; if the engine refuses them, the
     // window stays open so that nothing is lost.
-    if (!Run([this] { Data1_Validate(); })) {
+    if (!Run([this] { binding_->Validate(); })) {
         event->ignore();
         return;
     }

@@ -13,18 +13,19 @@
 #include <memory>
 #include <string>
 
-#include "editor/DataControl.h"
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
+#include "editor/DataControl.h"
+#include "editor/ListingBinding.h"
 #include "editor/QtOperator.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {
 
 /// The editor window. It owns the program's one DirectoryCursor, opened when the window is
-/// made; every command works on it. Values typed into the boxes are saved into the listing on
-/// Update and before the current listing changes by any move (the Validate event); a box the
-/// operator did not change leaves its field exactly as it was.
+/// made; every command works on it. Its ListingBinding keeps the boxes and the cursor in step:
+/// values typed into the boxes are saved into the listing on Update and before the current
+/// listing changes by any move; a box the operator did not change leaves its field as it was.
 class frmPorvik : public QMainWindow {
     Q_OBJECT
 
@@ -40,15 +41,19 @@ class frmPorvik : public QMainWindow {
     /// The text of the navigation bar's caption ("Record: " and the 1-based position).
     QString recordCaption() const { return Data1->caption(); }
     /// Text of box i as it is shown.
-    QString fieldText(int pos) const;
+    QString fieldText(int pos) const { return binding_->Text(pos); }
     /// Puts text into box i as the operator would type it (marks it changed).
-    void setFieldText(int pos, const QString& text);
+    void setFieldText(int pos, const QString& text) { binding_->SetText(pos, text); }
 
   signals:
     void aboutRequested();    ///< "A&bout Porvik": the shell shows frmAbout without waiting
     void browserRequested();  ///< "&Browser": the shell shows frmBrowser without waiting
 
-  public slots:
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private slots:
     void Command1_Click();
     void Menu_File_Write_Index_Click();
     void Menu_File_Write_Page_Click();
@@ -72,64 +77,50 @@ class frmPorvik : public QMainWindow {
     void Data1_MoveNext();
     void Data1_MoveLast();
 
-    /// Shows "Data error event hit err:" and the engine's message; the program goes on.
-    void Data1_Error(const QString& message);
-    /// Shows the current listing in the boxes, resets the mouse pointer and rewrites the
-    /// caption; an error while doing so keeps the old caption.
-    void Data1_Reposition();
-    /// Saves the boxes the operator changed into the listing being left; an unchanged new
-    /// listing is dropped. Throws the engine's refusal, which stops the move.
-    void Data1_Validate();
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
   private:
-    class Observer;
+    using Handler = void (frmPorvik::*)();
 
     void BuildControls();
+    /// The menu bar, in order; the entries of File and Edit are built by the two below.
     void BuildMenus();
+    void BuildFileMenu(QMenu* file);
+    void BuildEditMenu(QMenu* edit);
+    /// A top-level menu of the bar, named `name` (also its action's name).
+    QMenu* AddMenu(const char* name, const char* text);
+    /// An entry of `menu` that runs `handler`.
+    QAction* AddEntry(QMenu* menu, const char* name, const char* text, Handler handler);
+    /// A command standing on the menu bar itself.
+    QAction* AddBarCommand(const char* name, const char* text, Handler handler);
+
     /// Runs one command: one at a time, engine errors shown once, the boxes brought up to date
     /// afterwards when the cursor moved.
     template <class Command>
     bool Run(Command&& command);
     /// The cursor, or the data error "No database is open".
-    DirectoryCursor& Cursor();
+    DirectoryCursor& Cursor() { return binding_->Cursor(); }
     void OpenCursor();
-    void FlushReposition();
-    void LoadBoxes();
-    /// Positions of the boxes whose text differs from what was loaded into them.
-    std::vector<int> ChangedBoxes() const;
-    /// The value to store for box i.
-    FieldValue BoxValue(int pos) const;
-    void MarkSaved(const std::vector<int>& positions);
-    /// Writes the changed boxes into the listing being added, or into the current listing
-    /// (Edit, fields, Update); a refused change of a listing is dropped and the refusal thrown.
-    void SaveBoxes(DirectoryCursor& cursor, const std::vector<int>& changed);
     /// A move of the navigation bar: the boxes saved first, then `move` on a table with listings.
     void BarMove(void (*move)(DirectoryCursor&));
+    /// The bar's Error event: "Data error event hit err:" and the engine's message; the
+    /// program goes on.
+    void Data1_Error(const QString& message);
     void ShowFailure(const QString& text);
 
     std::filesystem::path database_;
-    std::unique_ptr<DirectoryCursor> cursor_;
-    std::unique_ptr<Observer> observer_;
+    std::unique_ptr<DirectoryCursor> cursor_;  // outlives binding_, which observes it
     QString openError_;
     QtOperator op_;
     RecordSearch search_;
 
     std::array<QWidget*, kFieldCount> txtFields_{};
     std::array<QLabel*, kFieldCount> lblLabels_{};  // none for STATE, ZIP and URL
-    std::array<QString, kFieldCount> loadedText_;
     QLabel* lblURL_ = nullptr;
     DataControl* Data1 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* cmdUpdate = nullptr;
     QPushButton* cmdRefresh = nullptr;
+    std::unique_ptr<ListingBinding> binding_;
 
-    bool busy_ = false;
-    bool repositionPending_ = false;
-    bool saveSuspended_ = false;
     bool shownOnce_ = false;
 };
 
