@@ -193,8 +193,8 @@ void frmPorvik::BuildMenus() {
     AddBarCommand("Menu_Browser", "&Browser", &frmPorvik::Menu_Browser_Click);
 
     QMenu* wizards = AddMenu("Menu_Wizards", "&Wizards");
-    QAction* copy = AddEntry(wizards, "Menu_Wizards_Copy", "&Copy Record",
-                             &frmPorvik::Menu_Wizards_Copy_Click);
+    QAction* copy =
+        AddEntry(wizards, "Menu_Wizards_Copy", "&Copy Record", &frmPorvik::Menu_Wizards_Copy_Click);
     copy->setShortcut(QKeySequence(Qt::Key_F6));
     copy->setShortcutContext(Qt::WindowShortcut);
     addAction(copy);  // F6 works from anywhere in the window, the menu closed

@@ -19,8 +19,8 @@
 #include <memory>
 #include <optional>
 
-#include "editor/DataControl.h"
 #include "directory/DirectoryCursor.h"
+#include "editor/DataControl.h"
 #include "editor/frmPorvik.h"
 #include "tests/support/TempFolder.h"
 
@@ -112,8 +112,28 @@ T* Find(QWidget& w, const QString& name) {
     return found;
 }
 
-QAction* Action(QWidget& w, const char* name) {
-    return Find<QAction>(w, QString::fromLatin1(name));
+/// The action standing on the menu bar with the text shown (ampersands included).
+QAction* BarAction(QMainWindow& w, const QString& text) {
+    for (QAction* a : w.menuBar()->actions())
+        if (a->text() == text) return a;
+    qFatal("no menu %s", qPrintable(text));
+}
+
+/// The entries of a menu of the bar, top to bottom.
+QList<QAction*> MenuEntries(QMainWindow& w, const QString& menu) {
+    QMenu* m = BarAction(w, menu)->menu();
+    if (!m) qFatal("%s is not a menu", qPrintable(menu));
+    return m->actions();
+}
+
+/// A command of the menu bar, by the texts a person reads: "&Goto" for a command on the bar
+/// itself, "&Edit > &Delete" for an entry of a menu.
+QAction* Menu(QMainWindow& w, const QString& path) {
+    const QStringList parts = path.split(QStringLiteral(" > "));
+    if (parts.size() == 1) return BarAction(w, parts[0]);
+    for (QAction* a : MenuEntries(w, parts[0]))
+        if (a->text() == parts[1]) return a;
+    qFatal("no entry %s", qPrintable(path));
 }
 
 QString BoxName(int i) {
@@ -309,6 +329,18 @@ class TestFrmPorvik : public QObject {
         QCOMPARE(all[1], expected);
     }
 
+    void buttonsAnswerTheirAccessKeys() {
+        auto w = Open(ThreeListings());
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
+        Type(*w, 3, "Saved by Alt+U");
+        QTest::keyClick(Find<QWidget>(*w, BoxName(3)), Qt::Key_U, Qt::AltModifier);
+        // An access key presses its button as a click does, a moment later.
+        QTRY_COMPARE(ReadAll(db_)[2][3], FieldValue("Saved by Alt+U"));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
+        QTest::keyClick(Find<QWidget>(*w, BoxName(3)), Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+    }
+
     void typedLineBreaksAreStoredAsCrLf() {
         auto w = Open(ThreeListings());
         Type(*w, 18, "one");
@@ -341,7 +373,7 @@ class TestFrmPorvik : public QObject {
 
     void addTypeUpdateShowsTheNewListingLast() {
         auto w = Open(ThreeListings());
-        QAction* add = Action(*w, "Menu_Add");
+        QAction* add = Menu(*w, "&Add");
         QVERIFY(w->menuBar()->actions().contains(add));
         add->trigger();
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 0"));
@@ -358,10 +390,10 @@ class TestFrmPorvik : public QObject {
 
     void addedListingIsSavedOnlyWhenTyped() {
         auto w = Open(ThreeListings());
-        Action(*w, "Menu_Add")->trigger();
+        Menu(*w, "&Add")->trigger();
         QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
         QCOMPARE(ReadAll(db_).size(), size_t{3});  // untouched: dropped
-        Action(*w, "Menu_Add")->trigger();
+        Menu(*w, "&Add")->trigger();
         Type(*w, 2, "Epsilon");
         QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
         const auto all = ReadAll(db_);
@@ -373,11 +405,11 @@ class TestFrmPorvik : public QObject {
     void deleteMovesOnAndLeavesNoneAfterTheLast() {
         auto w = Open(ThreeListings());
         Type(*w, 2, "typed, then deleted");
-        Action(*w, "Menu_Edit_Delete")->trigger();
+        Menu(*w, "&Edit > &Delete")->trigger();
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
         QCOMPARE(w->fieldText(2), QStringLiteral("Beta Books"));
         QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
-        Action(*w, "Menu_Edit_Delete")->trigger();
+        Menu(*w, "&Edit > &Delete")->trigger();
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 0"));
         QCOMPARE(w->fieldText(2), QString());
         const auto all = ReadAll(db_);
@@ -391,8 +423,8 @@ class TestFrmPorvik : public QObject {
     void refusalsShowOneDataErrorAndTheWindowGoesOn_data() {
         QTest::addColumn<QString>("action");
         QTest::newRow("Update") << "cmdUpdate";
-        QTest::newRow("Delete") << "Menu_Edit_Delete";
-        QTest::newRow("Copy Record") << "Menu_Wizards_Copy";
+        QTest::newRow("Delete") << "&Edit > &Delete";
+        QTest::newRow("Copy Record") << "&Wizards > &Copy Record";
     }
     void refusalsShowOneDataErrorAndTheWindowGoesOn() {
         QFETCH(QString, action);
@@ -402,7 +434,7 @@ class TestFrmPorvik : public QObject {
             if (action == "cmdUpdate")
                 Click(*w, "cmdUpdate");
             else
-                Action(*w, qPrintable(action))->trigger();
+                Menu(*w, action)->trigger();
             QCOMPARE(driver.seen.size(), size_t{1});
             QVERIFY2(driver.seen[0].text.startsWith("Data error event hit err:"),
                      qPrintable(driver.seen[0].text));
@@ -410,7 +442,7 @@ class TestFrmPorvik : public QObject {
             QCOMPARE(driver.seen[0].title, QStringLiteral("Porvik"));
         }
         QVERIFY(ReadAll(db_).empty());
-        Action(*w, "Menu_Add")->trigger();
+        Menu(*w, "&Add")->trigger();
         Type(*w, 2, "Still usable");
         Click(*w, "cmdUpdate");
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
@@ -419,10 +451,10 @@ class TestFrmPorvik : public QObject {
 
     void deleteWhileAddingIsRefused() {
         auto w = Open(ThreeListings());
-        Action(*w, "Menu_Add")->trigger();
+        Menu(*w, "&Add")->trigger();
         Type(*w, 2, "Being added");
         DialogDriver driver;
-        Action(*w, "Menu_Edit_Delete")->trigger();
+        Menu(*w, "&Edit > &Delete")->trigger();
         QCOMPARE(driver.seen.size(), size_t{1});
         QVERIFY(driver.seen[0].text.startsWith("Data error event hit err:"));
         QCOMPARE(ReadAll(db_), ThreeListings());
@@ -466,7 +498,7 @@ class TestFrmPorvik : public QObject {
         QTRY_COMPARE(driver.seen.size(), size_t{1});
         QVERIFY(driver.seen[0].text.startsWith("Data error event hit err:"));
         QVERIFY(Find<QLineEdit>(w, BoxName(0))->isReadOnly());
-        Action(w, "Menu_Search_Find_Next")->trigger();
+        Menu(w, "&Search > Find &Next")->trigger();
         QCOMPARE(driver.seen.size(), size_t{2});
         QVERIFY(driver.seen[1].text.startsWith("Data error event hit err:"));
         QCOMPARE(ReadBytes(db_), std::string("this is not a directory database"));
@@ -474,13 +506,14 @@ class TestFrmPorvik : public QObject {
 
     void greyedWizardsCannotBeChosen() {
         auto w = Open({MakeListing({{2, "No number"}, {11, "404-555-1234"}})});
-        for (const char* name : {"Menu_Wizard_Area_Codes", "Menu_Wizard_Assign"}) {
-            QAction* a = Action(*w, name);
+        for (const char* path :
+             {"&Wizards > &Update Area Codes", "&Wizards > &Assign File Numbers"}) {
+            QAction* a = Menu(*w, QString::fromUtf8(path));
             QVERIFY(!a->isEnabled());
             a->trigger();
         }
         QCOMPARE(ReadAll(db_)[0], MakeListing({{2, "No number"}, {11, "404-555-1234"}}));
-        QVERIFY(Action(*w, "Menu_Wizards_Copy")->isEnabled());
+        QVERIFY(Menu(*w, "&Wizards > &Copy Record")->isEnabled());
     }
 
     void menuBarAsGiven() {
@@ -491,16 +524,16 @@ class TestFrmPorvik : public QObject {
                                    "&Wizards", "A&bout Porvik"}));
         const auto entries = [&](const char* menu) {
             QStringList texts;
-            for (QAction* a : Find<QMenu>(*w, menu)->actions()) texts << a->text();
+            for (QAction* a : MenuEntries(*w, QString::fromLatin1(menu))) texts << a->text();
             return texts;
         };
-        QCOMPARE(entries("Menu_File"),
+        QCOMPARE(entries("&File"),
                  (QStringList{"&Write Index", "Write &Page", "&Export Email List", "E&xit"}));
-        QCOMPARE(entries("Menu_Edit"), QStringList{"&Delete"});
-        QCOMPARE(entries("Menu_Search"), (QStringList{"&Find", "Find &Next", "&Email"}));
-        QCOMPARE(entries("Menu_Wizards"),
+        QCOMPARE(entries("&Edit"), QStringList{"&Delete"});
+        QCOMPARE(entries("&Search"), (QStringList{"&Find", "Find &Next", "&Email"}));
+        QCOMPARE(entries("&Wizards"),
                  (QStringList{"&Copy Record", "&Update Area Codes", "&Assign File Numbers"}));
-        QCOMPARE(Action(*w, "Menu_Wizards_Copy")->shortcut(), QKeySequence(Qt::Key_F6));
+        QCOMPARE(Menu(*w, "&Wizards > &Copy Record")->shortcut(), QKeySequence(Qt::Key_F6));
     }
 
     void f6CopiesFromAnyBox() {
@@ -528,22 +561,22 @@ class TestFrmPorvik : public QObject {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("find inside a name") << "Menu_Search_Find"
+        QTest::newRow("find inside a name") << "&Search > &Find"
                                             << "ook"
                                             << "Record: 2";
-        QTest::newRow("find, no match") << "Menu_Search_Find"
+        QTest::newRow("find, no match") << "&Search > &Find"
                                         << "zzz"
                                         << "Record: 3";
-        QTest::newRow("e-mail") << "Menu_Search_Email"
+        QTest::newRow("e-mail") << "&Search > &Email"
                                 << "GAMMA@"
                                 << "Record: 3";
-        QTest::newRow("go to 2") << "Menu_GoTo"
+        QTest::newRow("go to 2") << "&Goto"
                                  << "2"
                                  << "Record: 2";
-        QTest::newRow("go to 0 stays") << "Menu_GoTo"
+        QTest::newRow("go to 0 stays") << "&Goto"
                                        << "0"
                                        << "Record: 1";
-        QTest::newRow("go to 9: none") << "Menu_GoTo"
+        QTest::newRow("go to 9: none") << "&Goto"
                                        << "9"
                                        << "Record: 0";
     }
@@ -553,32 +586,32 @@ class TestFrmPorvik : public QObject {
         QFETCH(QString, caption);
         auto w = Open(ThreeListings());
         DialogDriver driver({answer});
-        Action(*w, qPrintable(action))->trigger();
+        Menu(*w, action)->trigger();
         QCOMPARE(driver.seen.size(), size_t{1});
         QVERIFY(driver.seen[0].input);
         QCOMPARE(driver.seen[0].title, QStringLiteral("Porvik"));
-        QCOMPARE(driver.seen[0].text, action == "Menu_GoTo" ? QString("GOTO:") : QString("FIND:"));
+        QCOMPARE(driver.seen[0].text, action == "&Goto" ? QString("GOTO:") : QString("FIND:"));
         QCOMPARE(w->recordCaption(), caption);
     }
 
     void findNextRunsOutWithEndOfFile() {
         auto w = Open(ThreeListings());
         DialogDriver driver({QStringLiteral("a")});
-        Action(*w, "Menu_Search_Find")->trigger();
+        Menu(*w, "&Search > &Find")->trigger();
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
         Type(*w, 3, "Saved by the search");
-        Action(*w, "Menu_Search_Find_Next")->trigger();
+        Menu(*w, "&Search > Find &Next")->trigger();
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
         QCOMPARE(ReadAll(db_)[0][3], FieldValue("Saved by the search"));
-        Action(*w, "Menu_Search_Find_Next")->trigger();
+        Menu(*w, "&Search > Find &Next")->trigger();
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
-        Action(*w, "Menu_Search_Find_Next")->trigger();  // on the last listing: nothing
+        Menu(*w, "&Search > Find &Next")->trigger();  // on the last listing: nothing
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
         QCOMPARE(driver.seen.size(), size_t{1});
         Type(*w, 2, "Omnibus");  // no A any more
         QTest::mouseClick(Find<QToolButton>(*w, "Data1_Previous"), Qt::LeftButton);
         QCOMPARE(ReadAll(db_)[2][2], FieldValue("Omnibus"));
-        Action(*w, "Menu_Search_Find_Next")->trigger();
+        Menu(*w, "&Search > Find &Next")->trigger();
         QCOMPARE(driver.seen.size(), size_t{2});
         QCOMPARE(driver.seen[1].text, QStringLiteral("End of File"));
         QCOMPARE(driver.seen[1].title, QStringLiteral("Porvik"));
@@ -589,7 +622,7 @@ class TestFrmPorvik : public QObject {
         auto w = Open(ThreeListings());
         QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
         DialogDriver driver({std::nullopt});
-        Action(*w, "Menu_GoTo")->trigger();
+        Menu(*w, "&Goto")->trigger();
         QCOMPARE(driver.seen.size(), size_t{1});
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
     }
@@ -599,7 +632,7 @@ class TestFrmPorvik : public QObject {
         Type(*w, 2, "Alpha Pasta");
         QStringList titles;
         connect(w.get(), &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
-        Action(*w, "Menu_File_Write_Index")->trigger();
+        Menu(*w, "&File > &Write Index")->trigger();
         QCOMPARE(titles,
                  (QStringList{"Working on  1", "Working on  2", "Working on  3", "SearchPorvik"}));
         QCOMPARE(w->windowTitle(), QStringLiteral("SearchPorvik"));
@@ -618,7 +651,7 @@ class TestFrmPorvik : public QObject {
         QVERIFY(page.find("<title>Alpha Pizza - 000001</title>") != std::string::npos);
         QCOMPARE(ReadBytes("newsites.htm"),
                  std::string("<a href=\"000001.htm\">Alpha Pizza - 000001<br>\r\n"));
-        Action(*w, "Menu_File_Write_Page")->trigger();
+        Menu(*w, "&File > Write &Page")->trigger();
         QVERIFY(ReadBytes(fs::path("sites") / "000001.htm").rfind("<html>  <head>", 0) == 0);
         QCOMPARE(ReadAll(db_)[0][2], FieldValue("Alpha Pizza"));
     }
@@ -645,7 +678,7 @@ class TestFrmPorvik : public QObject {
 
     void exportEmailList() {
         auto w = Open(ThreeListings());
-        Action(*w, "Menu_File_Export_Email")->trigger();
+        Menu(*w, "&File > &Export Email List")->trigger();
         QCOMPARE(ReadBytes("email.txt"), std::string("alpha@example.com\r\ngamma@example.com\r\n"));
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
     }
@@ -667,8 +700,8 @@ class TestFrmPorvik : public QObject {
         auto w = Open({});
         QSignalSpy about(w.get(), &frmPorvik::aboutRequested);
         QSignalSpy browser(w.get(), &frmPorvik::browserRequested);
-        Action(*w, "Menu_About")->trigger();
-        Action(*w, "Menu_Browser")->trigger();
+        Menu(*w, "A&bout Porvik")->trigger();
+        Menu(*w, "&Browser")->trigger();
         QCOMPARE(about.count(), 1);
         QCOMPARE(browser.count(), 1);
     }
@@ -676,7 +709,7 @@ class TestFrmPorvik : public QObject {
     void exitClosesAndSavesTypedValues() {
         auto w = Open(ThreeListings());
         Type(*w, 3, "Last words");
-        Action(*w, "Menu_File_Exit")->trigger();
+        Menu(*w, "&File > E&xit")->trigger();
         QVERIFY(!w->isVisible());
         QCOMPARE(ReadAll(db_)[0][3], FieldValue("Last words"));
     }
