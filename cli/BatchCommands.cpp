@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -13,21 +14,36 @@
 #include "directory/DirectoryCursor.h"
 #include "directory/PorvikError.h"
 #include "site/SiteWriters.h"
+#include "tools/DatabaseBackup.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {
 
 namespace {
 
+/// What follows a command's name.
+enum class Operands {
+    None,      ///< nothing
+    Position,  ///< one POS, a whole number
+    File,      ///< one file name
+};
+
 struct CommandForm {
     std::string_view name;
-    bool takesPosition;  ///< one argument, POS; otherwise none
-    bool batch;          ///< run by RunBatchCommand (set-password belongs to the start-up)
+    Operands operands;
+    bool batch;  ///< run by RunBatchCommand (set-password belongs to the start-up)
+    std::string_view options = {};  ///< the command's own options, each followed by a blank
+    std::string_view operand = {};  ///< what a File operand is, for the usage errors
 };
 
 constexpr CommandForm kCommands[] = {
-    {"write-index", false, true},  {"write-page", true, true},     {"write-menu-page", true, true},
-    {"export-email", false, true}, {"set-password", false, false},
+    {"write-index", Operands::None, true},
+    {"write-page", Operands::Position, true},
+    {"write-menu-page", Operands::Position, true},
+    {"export-email", Operands::None, true},
+    {"set-password", Operands::None, false},
+    // Backup of the database.
+    {"backup", Operands::File, true, "--force ", "TARGET, the file to write the copy to"},
 };
 
 const CommandForm* FindCommand(std::string_view name) {
@@ -35,6 +51,16 @@ const CommandForm* FindCommand(std::string_view name) {
         if (form.name == name) return &form;
     }
     return nullptr;
+}
+
+/// True when `word` is one of the command options of `form`.
+bool TakesOption(const CommandForm& form, std::string_view word) {
+    for (std::string_view rest = form.options; !rest.empty();) {
+        const std::size_t blank = rest.find(' ');
+        if (rest.substr(0, blank) == word) return true;
+        rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+    }
+    return false;
 }
 
 /// A whole number as written: an optional sign, then decimal digits only.
@@ -48,17 +74,24 @@ std::string CheckCommand(const CommandLine& line, bool commandSeen) {
     if (!commandSeen) return {};
     const CommandForm* form = FindCommand(line.command);
     if (!form) return "unknown command \"" + line.command + "\"";
-    const std::size_t wanted = form->takesPosition ? 1 : 0;
+    const bool position = form->operands == Operands::Position;
+    const std::size_t wanted = form->operands == Operands::None ? 0 : 1;
     if (line.arguments.size() < wanted) {
-        return line.command + " needs POS, the position of the listing (1 for the first)";
+        return line.command + " needs " +
+               (position ? std::string("POS, the position of the listing (1 for the first)")
+                         : std::string(form->operand));
     }
     if (line.arguments.size() > wanted) {
-        return line.command + (wanted ? " takes one POS" : " takes no arguments") + ", but \"" +
+        const std::string one = position ? " takes one POS" : " takes one file name";
+        return line.command + (wanted ? one : " takes no arguments") + ", but \"" +
                line.arguments[wanted] + "\" follows";
     }
-    if (form->takesPosition && !IsWholeNumber(line.arguments[0])) {
+    if (position && !IsWholeNumber(line.arguments[0])) {
         return line.command + ": POS must be a whole number (1 for the first listing), not \"" +
                line.arguments[0] + "\"";
+    }
+    if (form->operands == Operands::File && line.arguments[0].empty()) {
+        return line.command + " needs " + std::string(form->operand) + ", not an empty name";
     }
     return {};
 }
@@ -115,6 +148,19 @@ void RequireDatabase(const std::filesystem::path& database) {
     }
 }
 
+/// backup [--force] TARGET: the database copied, never opened through a cursor (which would
+/// give an empty file the table).
+int RunBackup(const CommandLine& line, BatchOperator& op) {
+    BackupOptions options;
+    options.force =
+        std::find(line.options.begin(), line.options.end(), "--force") != line.options.end();
+    const std::filesystem::path target = line.arguments.at(0);
+    const std::int64_t listings = BackupDatabase(line.database, target, options);
+    op.ShowMessage("The database \"" + line.database.string() + "\" was copied to \"" +
+                   target.string() + "\" (" + ListingsText(listings) + ").");
+    return 0;
+}
+
 /// The default database path for the usage text, or why there is none.
 std::string DefaultDatabaseText() {
     try {
@@ -157,6 +203,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 }
                 databaseGiven = true;
                 line.database = file;
+            } else if (const CommandForm* form = FindCommand(line.command);
+                       commandSeen && form && TakesOption(*form, word)) {
+                line.options.emplace_back(word);
             } else {
                 fail("unknown option \"" + std::string(word) + "\"");
             }
@@ -192,6 +241,10 @@ std::string UsageText() {
            "  export-email         rewrite email.txt with the e-mail address of every listing\n"
            "  set-password         set the password that the login asks for\n"
            "\n"
+           "  backup [--force] TARGET\n"
+           "                       copy the database to the file TARGET, also while the\n"
+           "                       window has it open; --force replaces an existing TARGET\n"
+           "\n"
            "Options:\n"
            "  --database FILE      the directory database (default: " +
            DefaultDatabaseText() +
@@ -205,8 +258,8 @@ bool IsBatchCommand(const std::string& command) {
     return form && form->batch;
 }
 
-int RunBatchCommand(const CommandLine& line, std::ostream& err,
-                    const std::function<bool()>& login) {
+int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::function<bool()>& login,
+                    std::ostream& /*out*/) {
     if (!line.error.empty()) {
         err << "porvik: " << line.error << "\n";
         return 2;
@@ -222,6 +275,7 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err,
     BatchOperator op(err, &err == &std::cerr && isatty(STDERR_FILENO));
     try {
         RequireDatabase(line.database);
+        if (line.command == "backup") return RunBackup(line, op);
         DirectoryCursor cursor(line.database);
         return RunOnCursor(line, cursor, op);
     } catch (const std::exception& e) {  // PorvikError and anything else, reported once

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,24 +18,27 @@ struct CommandLine {
     std::filesystem::path database;  ///< --database FILE, else the default database path
     std::string command;             ///< "" (open the window), "write-index", "write-page", ...
     std::vector<std::string> arguments;
+    std::vector<std::string> options;  ///< the command's own options given ("--force")
     bool help = false;
     bool version = false;  ///< --version
     std::string error;     ///< a usage error; empty when the line is well formed
 };
 
-/// Reads `porvik [--database FILE] [COMMAND [POS]]`, `--help`, `-h` and `--version`. The commands
-/// are the batch commands and `set-password`; each must have exactly its arguments, and POS must be
-/// a whole number (whether the table has a listing there is found out when the command runs).
+/// Reads `porvik [--database FILE] [COMMAND [OPTIONS] [ARGUMENTS]]`, `--help`, `-h` and
+/// `--version`. The commands are the batch commands and `set-password`; each must have exactly
+/// its arguments and only its own options (after its name), and POS must be a whole number
+/// (whether the table has a listing there is found out when the command runs).
 CommandLine ParseCommandLine(int argc, char** argv);
 /// The usage text printed by --help and after a usage error.
 std::string UsageText();
 /// True when `command` is one of the engine's batch commands.
 bool IsBatchCommand(const std::string& command);
 
-/// Runs a batch command; messages go to `err`. `login` is asked first and ends the run with a
-/// refusal when it returns false. Returns the process exit code (0 on success).
+/// Runs a batch command; messages go to `err`, what a command lists to `out`. `login` is asked
+/// first and ends the run with a refusal when it returns false. Returns the process exit code
+/// (0 on success).
 int RunBatchCommand(const CommandLine& line, std::ostream& err,
-                    const std::function<bool()>& login = {});
+                    const std::function<bool()>& login = {}, std::ostream& out = std::cout);
 
 /// The Operator of the batch commands. Messages go to `err`, one per line. The index writer's
 /// "Working on" captions become one progress line, rewritten in place ("\r"), when

@@ -1,0 +1,202 @@
+// DatabaseBackup: the online backup of the directory database into a temporary file beside the
+// target, then renamed into place (without replacing anything unless asked to).
+#include "tools/DatabaseBackup.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "directory/PorvikError.h"
+
+namespace porvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void FileError(const std::string& message, const fs::path& file) {
+    throw PorvikError(PorvikError::Kind::File, message, file.string());
+}
+
+[[noreturn]] void DataError(const std::string& message, const fs::path& file) {
+    throw PorvikError(PorvikError::Kind::Data, message, file.string());
+}
+
+std::string Quoted(const fs::path& file) {
+    return "\"" + file.string() + "\"";
+}
+
+[[noreturn]] void Busy(const fs::path& source) {
+    DataError("The database " + Quoted(source) +
+                  " stayed busy (another program is writing it); nothing was backed up. Try "
+                  "again.",
+              source);
+}
+
+/// One open connection, closed on every way out.
+struct Connection {
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close_v2(db); }
+    std::string Error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+};
+
+/// The temporary copy: removed (with any journal SQLite left) unless it was renamed into place.
+struct TemporaryFile {
+    std::string path;
+    bool kept = false;
+    ~TemporaryFile() {
+        if (kept || path.empty()) return;
+        ::unlink(path.c_str());
+        ::unlink((path + "-journal").c_str());
+        ::unlink((path + "-wal").c_str());
+        ::unlink((path + "-shm").c_str());
+    }
+};
+
+/// The single number `sql` gives, or -1 with the step's result code in `rc`.
+std::int64_t Number(sqlite3* db, const char* sql, int& rc) {
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    std::int64_t value = -1;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) value = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+/// The target must be a new file name (or an old file with `force`), never the database.
+void CheckTarget(const fs::path& source, const fs::path& target, bool force) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    if (fs::is_directory(status))
+        FileError("The backup target " + Quoted(target) + " is a folder.", target);
+    if (fs::exists(status)) {
+        if (fs::equivalent(source, target, ec))
+            FileError("The backup target " + Quoted(target) + " is the database itself.", target);
+        if (!force)
+            FileError(
+                "The backup target " + Quoted(target) + " already exists; --force replaces it.",
+                target);
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec))
+        FileError("The folder " + Quoted(folder) + " of the backup target does not exist.", folder);
+}
+
+/// Puts the finished copy in place: rename over an old file with `force`, else a rename that
+/// fails when the name was taken meanwhile.
+void MoveIntoPlace(const std::string& from, const fs::path& target, bool force) {
+    const std::string to = target.string();
+    int rc = 0;
+    if (force) {
+        rc = std::rename(from.c_str(), to.c_str());
+    } else {
+        rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that rename: a hard link is just as exclusive.
+            rc = ::link(from.c_str(), to.c_str());
+            if (rc == 0) ::unlink(from.c_str());
+        }
+    }
+    if (rc == 0) return;
+    if (errno == EEXIST)
+        FileError("The backup target " + Quoted(target) + " already exists; --force replaces it.",
+                  target);
+    FileError("The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
+              target);
+}
+
+/// Makes the rename itself durable.
+void SyncFolder(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
+                            const BackupOptions& options) {
+    struct stat sourceStat {};
+    if (::stat(source.c_str(), &sourceStat) != 0)
+        DataError("The database " + Quoted(source) + " does not exist.", source);
+    CheckTarget(source, target, options.force);
+
+    // Opened writable (never written) so that a journal left by a crashed writer is rolled back
+    // rather than refusing the read; SQLite falls back to reading a file it may not write.
+    Connection from;
+    if (sqlite3_open_v2(source.c_str(), &from.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        DataError("The database " + Quoted(source) + " cannot be opened: " + from.Error() + ".",
+                  source);
+    sqlite3_busy_timeout(from.db, static_cast<int>(options.busyTimeout.count()));
+    int rc = SQLITE_OK;
+    const std::int64_t tables = Number(
+        from.db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'porvik'", rc);
+    if (rc == SQLITE_BUSY) Busy(source);
+    if (rc == SQLITE_NOTADB)
+        DataError("The database file " + Quoted(source) + " is not an SQLite database.", source);
+    if (rc != SQLITE_ROW)
+        DataError("The database " + Quoted(source) + " cannot be read: " + from.Error() + ".",
+                  source);
+    if (tables != 1)
+        DataError(
+            "The database file " + Quoted(source) + " has no table porvik; nothing to back up.",
+            source);
+
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        FileError(
+            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
+            target);
+    TemporaryFile temp{name.data()};
+    // The copy is no more open to others than the database is.
+    ::fchmod(fd, sourceStat.st_mode & 0666);
+    ::close(fd);
+
+    Connection to;
+    if (sqlite3_open_v2(temp.path.c_str(), &to.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        FileError("The backup " + Quoted(target) + " cannot be written: " + to.Error() + ".",
+                  target);
+    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+    if (!backup)
+        FileError("The backup " + Quoted(target) + " cannot be written: " + to.Error() + ".",
+                  target);
+    // All pages in one step: one read lock over the whole copy, so it is consistent.
+    rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) Busy(source);
+    if (rc != SQLITE_DONE)
+        FileError("The backup " + Quoted(target) + " failed: " + sqlite3_errstr(rc) + ".", target);
+
+    const std::int64_t listings = Number(to.db, "SELECT count(*) FROM porvik", rc);
+    if (rc != SQLITE_ROW)
+        FileError("The backup " + Quoted(target) + " cannot be read back: " + to.Error() + ".",
+                  target);
+    if (sqlite3_close(to.db) != SQLITE_OK)
+        FileError("The backup " + Quoted(target) + " cannot be finished: " + to.Error() + ".",
+                  target);
+    to.db = nullptr;
+
+    MoveIntoPlace(temp.path, target, options.force);
+    temp.kept = true;
+    SyncFolder(target);
+    return listings;
+}
+
+}  // namespace porvik
