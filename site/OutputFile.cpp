@@ -2,13 +2,13 @@
 #include "site/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "directory/PorvikError.h"
+#include "site/TempFiles.h"
 
 namespace porvik {
 
@@ -106,13 +107,6 @@ std::size_t SkipPlain(std::string_view text, std::size_t pos) {
     return pos;
 }
 
-std::string TempNameFor(const std::filesystem::path& target, unsigned attempt) {
-    static std::atomic<unsigned> counter{0};
-    // Part of the target's name tells a left-over file's origin; a cut keeps within NAME_MAX.
-    return "." + target.filename().string().substr(0, 100) + ".tmp-" + std::to_string(getpid()) +
-           "-" + std::to_string(counter++) + "-" + std::to_string(attempt);
-}
-
 }  // namespace
 
 std::filesystem::path InFolder(const std::filesystem::path& folder,
@@ -121,25 +115,31 @@ std::filesystem::path InFolder(const std::filesystem::path& folder,
     return folder / name;
 }
 
-OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmappable)
-    : target_(std::move(target)), mode_(mode), unmappable_(unmappable) {
+OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmappable,
+                       Access access)
+    : target_(std::move(target)), mode_(mode), unmappable_(unmappable), access_(access) {
     buffer_.reserve(mode_ == Mode::Replace ? kFlushAt + 4096 : 1024);
     if (mode_ == Mode::Append) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) Fail("open", errno, " for appending");
         return;
     }
+    // What a killed run of this target left goes first.
+    RemoveLeftTempFiles(target_);
     // A fresh name beside the target, created exclusively; the mode honours the umask as the
-    // target's own creation would.
+    // target's own creation would, and a private file is the owner's alone from the start.
     const std::filesystem::path folder = target_.parent_path();
+    const mode_t permissions = access_ == Access::Private ? 0600 : 0666;
     for (unsigned attempt = 0;; ++attempt) {
         temp_ = folder / TempNameFor(target_, attempt);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
         if (fd_ >= 0) break;
         const int error = errno;
         temp_.clear();
         if (error != EEXIST || attempt >= 100) Fail("create", error);
     }
+    // The lock tells a later run's clean-up that this file's writer still lives.
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
 OutputFile::~OutputFile() {
@@ -258,13 +258,25 @@ void OutputFile::Commit() {
     if (failed_) Fail("write", EIO);
     if (fd_ < 0) return;  // already committed
     WriteOut();
+    if (access_ == Access::Private && ::fsync(fd_) != 0) Fail("write", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail("write", errno);
     if (mode_ == Mode::Replace) {
         if (std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("replace", errno);
         temp_.clear();
+        if (access_ == Access::Private) SyncFolder();
     }
+}
+
+void OutputFile::SyncFolder() {
+    std::filesystem::path folder = target_.parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The file is in place; a folder that cannot be synced only leaves the rename less durable.
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace porvik

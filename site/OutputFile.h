@@ -25,14 +25,21 @@ std::filesystem::path InFolder(const std::filesystem::path& folder,
 ///
 /// Every failure throws PorvikError (Kind::File) naming the target file and giving the system's
 /// reason. An OutputFile that is destroyed without Commit() (a failed run) leaves the target as
-/// it was and removes its temporary file.
+/// it was and removes its temporary file. Before a Replace starts, the temporary files of the
+/// same target that killed runs left are removed (RemoveLeftTempFiles).
 class OutputFile {
   public:
     enum class Mode { Replace, Append };
+    /// Shared: created with the usual permissions (0666 less the umask). Private (Replace only):
+    /// readable and writable by the owner alone (0600) from its creation on, also when it
+    /// replaces a file that others could read, and synced to the disk, the file and then its
+    /// folder, before Commit() returns (a file holding a secret).
+    enum class Access { Shared, Private };
 
     /// Creates the temporary file (Replace) or opens the target for appending (Append).
     OutputFile(std::filesystem::path target, Mode mode,
-               Unmappable unmappable = Unmappable::CharacterReference);
+               Unmappable unmappable = Unmappable::CharacterReference,
+               Access access = Access::Shared);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -54,6 +61,8 @@ class OutputFile {
     std::size_t CleanedIndexValue(std::string_view utf8);
     /// The line end of every file: CR LF.
     void CrLf() { Literal("\r\n"); }
+    /// A text of a file that is not in the code page (the UTF-8 settings file), byte for byte.
+    void Verbatim(std::string_view bytes) { Literal(bytes); }
 
     /// Writes what is left and puts the file in place (rename, or the append). Once a write has
     /// failed the file is gone and Commit() fails again; a second Commit() does nothing.
@@ -72,11 +81,13 @@ class OutputFile {
     void WriteOut();
     [[noreturn]] void Fail(const char* verb, int error, const char* after = "");
     void Discard() noexcept;
+    void SyncFolder();
 
     std::filesystem::path target_;
     std::filesystem::path temp_;  ///< Replace only
     Mode mode_;
     Unmappable unmappable_;
+    Access access_;
     int fd_ = -1;
     bool failed_ = false;
     off_t written_ = 0;      ///< bytes handed to the system so far

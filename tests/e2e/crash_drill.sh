@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Crash drill of write-index: porvik is killed (SIGKILL) at several moments while it rewrites
+# porvik.txt for a directory of 20,000 listings. Each time the previous index must be there byte
+# for byte and the database whole; the next run removes what the killed runs left, but never
+# the temporary file of a run that is still going.
+#
+#   crash_drill.sh PORVIK MAKE_DIRECTORY_SCRIPT
+set -uo pipefail
+
+porvik=${1:?usage: crash_drill.sh PORVIK MAKE_DIRECTORY_SCRIPT}
+# shellcheck source=../../bench/lib/make-directory.sh
+source "${2:?usage: crash_drill.sh PORVIK MAKE_DIRECTORY_SCRIPT}"
+work=$(mktemp -d)
+run_pid=
+finish() {
+    [[ -n $run_pid ]] && kill -KILL "$run_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap finish EXIT
+cd "$work" || exit 1
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+make_directory s.db 20000
+"$porvik" --database s.db write-index </dev/null 2>err || { cat err; exit 1; }
+cp porvik.txt expected.txt
+full=$(stat -c %s expected.txt)
+
+# The temporary file of the run with process id $1, when there is one (else empty).
+temp_of() {
+    local names=(".porvik.txt.tmp-$1-"*)
+    [[ -e ${names[0]} ]] && printf '%s' "${names[0]}"
+}
+
+# start_run: write-index in the background; sets run_pid.
+start_run() {
+    "$porvik" --database s.db write-index </dev/null >/dev/null 2>>runs.err &
+    run_pid=$!
+}
+
+# wait_for_temp SIZE: waits until the run's temporary file holds at least SIZE bytes; false
+# when the run ended first.
+wait_for_temp() {
+    local want=$1 temp size
+    while kill -0 "$run_pid" 2>/dev/null; do
+        temp=$(temp_of "$run_pid")
+        if [[ -n $temp ]]; then
+            ((want == 0)) && return 0
+            size=$(stat -c %s "$temp" 2>/dev/null) || size=0
+            ((size >= want)) && return 0
+        fi
+    done
+    return 1
+}
+
+check_previous_index() {
+    cmp -s porvik.txt expected.txt || fail "$1: porvik.txt is not the previous index"
+    [[ $(sqlite3 s.db 'PRAGMA integrity_check') == ok ]] || fail "$1: the database is damaged"
+}
+
+# Each moment is a size the temporary file has reached when the kill comes: just created, a
+# tenth, half, and nine tenths of the index. A run that ends before its moment is tried again.
+kills=0
+left=0
+for moment in 0 $((full / 10)) $((full / 2)) $((full * 9 / 10)); do
+    hit=
+    for ((try = 0; try < 50; try++)); do
+        start_run
+        if wait_for_temp "$moment"; then
+            kill -KILL "$run_pid"
+            wait "$run_pid" 2>/dev/null
+            status=$?
+            run_pid=
+            if ((status == 137)); then
+                hit=1
+                break
+            fi
+        else
+            wait "$run_pid"
+            run_pid=
+        fi
+    done
+    [[ -n $hit ]] || { fail "no run could be killed at $moment bytes"; continue; }
+    kills=$((kills + 1))
+    check_previous_index "killed at $moment bytes"
+    # What it left; the next run (the next moment's, or the last one below) removes it.
+    temps=(.porvik.txt.tmp-*)
+    [[ -e ${temps[0]} ]] && left=$((left + 1))
+    ((${#temps[@]} <= 1)) || fail "the temporary files of earlier killed runs are still there: ${temps[*]}"
+done
+((left > 0)) || fail "the killed runs left no temporary file, so the clean-up was not put to the test"
+
+# A run that is stopped, not ended, keeps its temporary file through another run's clean-up.
+start_run
+if wait_for_temp $((full / 2)); then
+    kill -STOP "$run_pid"
+    stopped_temp=$(temp_of "$run_pid")
+    "$porvik" --database s.db write-index </dev/null 2>err || fail "write-index beside a stopped run: $(cat err)"
+    [[ -e $stopped_temp ]] || fail "the temporary file of a stopped run was removed"
+    kill -CONT "$run_pid"
+fi
+wait "$run_pid"
+status=$?
+run_pid=
+((status == 0)) || fail "the stopped run ended with status $status after it went on"
+
+# The next run in full: the index as before, and no temporary file of any run left.
+"$porvik" --database s.db write-index </dev/null 2>err || fail "the run after the kills: $(cat err)"
+cmp -s porvik.txt expected.txt || fail "the run after the kills wrote another index"
+temps=(.porvik.txt.tmp-*)
+[[ -e ${temps[0]} ]] && fail "temporary files left after a complete run: ${temps[*]}"
+[[ $(sqlite3 s.db 'PRAGMA integrity_check') == ok ]] || fail "the database is damaged"
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "crash drill: $kills runs killed, $left of them left a temporary file; none is left now"
