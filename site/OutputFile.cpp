@@ -115,6 +115,16 @@ std::filesystem::path InFolder(const std::filesystem::path& folder,
     return folder / name;
 }
 
+IndexValueChanges IndexChangesOf(std::string_view utf8, bool cleaned) {
+    IndexValueChanges changes;
+    for (std::size_t pos = 0; pos < utf8.size(); ++pos) {
+        const char c = utf8[pos];
+        if (!cleaned && (c == '\r' || c == '\n')) changes.lineBreaks = true;
+        if (c == ':' && IsMarkerColon(utf8, pos)) changes.markerColons = true;
+    }
+    return changes;
+}
+
 OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmappable,
                        Access access)
     : target_(std::move(target)), mode_(mode), unmappable_(unmappable), access_(access) {

@@ -16,6 +16,14 @@ namespace porvik {
 std::filesystem::path InFolder(const std::filesystem::path& folder,
                                const std::filesystem::path& name);
 
+/// What IndexValue (or, with `cleaned`, CleanedIndexValue) changes in a value: line breaks made
+/// blanks (IndexValue only: CleanText's blanks are the pages' rule too), marker colons escaped.
+struct IndexValueChanges {
+    bool lineBreaks = false;
+    bool markerColons = false;
+};
+IndexValueChanges IndexChangesOf(std::string_view utf8, bool cleaned);
+
 /// A file being written in Windows-1252 through a buffer.
 ///
 /// Replace: the text goes to a temporary file in the target's folder, and Commit() renames it

@@ -1,0 +1,281 @@
+// Tests of the pre-publish check: each rule on one listing (a finding and its absence), the
+// FILENO clash over a whole table, the order of the report and its lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "site/PublishCheck.h"
+#include "tests/support/TempFolder.h"
+
+namespace porvik::test {
+namespace {
+
+using Severity = PublishFinding::Severity;
+
+/// What a finding must be: its field, its severity and a part of its text.
+struct Expected {
+    int field;
+    Severity severity;
+    std::string part;
+};
+
+struct RuleCase {
+    const char* what;
+    Listing listing;
+    std::vector<Expected> findings;  ///< all of them, in order; empty: the listing is clean
+};
+
+/// A listing that publishes cleanly, with `changes` on top.
+Listing Clean(std::initializer_list<std::pair<int, std::string>> changes) {
+    Listing l = MakeListing({{FILENO, "000123"},
+                             {NAME, "Zo\xC3\xAB's Pizza &amp; Pasta"},
+                             {CONTACT, "Ann <b>Lee</b>"},
+                             {CITY, "Rome"},
+                             {EMAIL, "ann@zoe.example"},
+                             {Description, "Pizza\r\nand pasta &amp; more &#233; &#xE9;"},
+                             {Keywords, "pizza pasta"},
+                             {URL, "http://zoe.example/page.htm"},
+                             {GRAPHICS, "logo.gif"},
+                             {GRAP_LINK, "https://zoe.example/"}});
+    for (const auto& [pos, text] : changes) l[pos] = text;
+    return l;
+}
+
+Listing WithNull(Listing l, int field) {
+    l[field].reset();
+    return l;
+}
+
+const Severity E = Severity::Error;
+const Severity W = Severity::Warning;
+
+class CheckRuleTest : public testing::TestWithParam<RuleCase> {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directory(folder_ / "sites");
+        std::ofstream(folder_ / "sites" / "logo.gif") << "GIF89a";
+        std::filesystem::create_directory(folder_ / "sites" / "pics");
+        std::ofstream(folder_ / "sites" / "pics" / "a b.gif") << "GIF89a";
+    }
+    TempFolder folder_;
+};
+
+TEST_P(CheckRuleTest, FindsExactlyTheFaults) {
+    const RuleCase& c = GetParam();
+    std::vector<PublishFinding> found;
+    CheckListing(c.listing, 7, folder_.path(), found);
+    ASSERT_EQ(found.size(), c.findings.size()) << [&] {
+        std::string all;
+        for (const PublishFinding& f : found) all += FindingLine(f) + "\n";
+        return all;
+    }();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].position, 7);
+        EXPECT_EQ(found[i].field, c.findings[i].field) << FindingLine(found[i]);
+        EXPECT_EQ(found[i].severity, c.findings[i].severity) << FindingLine(found[i]);
+        EXPECT_NE(found[i].text.find(c.findings[i].part), std::string::npos)
+            << FindingLine(found[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CheckRuleTest,
+    testing::Values(
+        RuleCase{"CleanListing", Clean({}), {}},
+        RuleCase{"OnlyFileNumber", MakeListing({{FILENO, "1"}}), {}},
+        RuleCase{"EmptyFileNumber", Clean({{FILENO, ""}}), {{FILENO, E, "no file number"}}},
+        RuleCase{"NullFileNumber", WithNull(Clean({}), FILENO), {{FILENO, E, "no file number"}}},
+        RuleCase{"BlankFileNumberIsAName", Clean({{FILENO, " "}}), {}},
+        RuleCase{"SlashInFileNumber",
+                 Clean({{FILENO, "a/b"}}),
+                 {{FILENO, E, "cannot name a page in the sites folder"}}},
+        RuleCase{"BackslashInFileNumber", Clean({{FILENO, "a\\b"}}), {{FILENO, E, "cannot name"}}},
+        RuleCase{"DotDotFileNumber", Clean({{FILENO, ".."}}), {{FILENO, E, "cannot name"}}},
+        RuleCase{"DotFileNumber", Clean({{FILENO, "."}}), {{FILENO, E, "cannot name"}}},
+        RuleCase{"ControlCharacterInFileNumber",
+                 Clean({{FILENO, "12\t3"}}),
+                 {{FILENO, E, "\"12\\t3\""}}},
+        RuleCase{"NulInFileNumber",
+                 Clean({{FILENO, std::string("12\0003", 4)}}),
+                 {{FILENO, E, "\"12\\03\""}}},
+        RuleCase{"LineBreakInFileNumberIsAlsoAnIndexChange",
+                 Clean({{FILENO, "12\n3"}}),
+                 {{FILENO, E, "cannot name"}, {FILENO, W, "line breaks"}}},
+        RuleCase{
+            "UnclosedTagInName", Clean({{NAME, "Pizza <b Shop"}}), {{NAME, W, "no \">\" closes"}}},
+        RuleCase{"ClosedTagInName", Clean({{NAME, "Pizza <b>Shop</b>"}}), {}},
+        RuleCase{"NameIsNotWrittenWhenWebsiteIs",
+                 Clean({{WEBSITE, "Zoe online"}, {NAME, "Pizza <b"}}),
+                 {}},
+        RuleCase{"UnclosedTagInWebsite",
+                 Clean({{WEBSITE, "Zoe <online"}}),
+                 {{WEBSITE, W, "no \">\" closes"}}},
+        RuleCase{"TagOpenedAfterTheLastClose",
+                 Clean({{Description, "<i>x</i> and <"}}),
+                 {{Description, W, "no \">\" closes"}}},
+        RuleCase{"QuoteInContactGoesIntoTheDescriptionMeta",
+                 Clean({{CONTACT, "Ann \"Nan\" Lee"}}),
+                 {{CONTACT, W, "double quote"}}},
+        RuleCase{"QuoteInKeywords",
+                 Clean({{Keywords, "pizza \"best\""}}),
+                 {{Keywords, W, "double quote"}}},
+        RuleCase{
+            "QuoteInUrl", Clean({{URL, "http://zoe.example/\"x"}}), {{URL, W, "double quote"}}},
+        RuleCase{"QuoteInNameIsText", Clean({{NAME, "Zoe \"the\" Pizza"}}), {}},
+        RuleCase{"LessThanInKeywordsIsInsideAnAttribute", Clean({{Keywords, "a < b"}}), {}},
+        RuleCase{"BareAmpersand",
+                 Clean({{ADDRESS1, "Main & Oak"}}),
+                 {{ADDRESS1, W, "complete reference"}}},
+        RuleCase{"ReferenceWithoutSemicolon",
+                 Clean({{Description, "caf&eacute"}}),
+                 {{Description, W, "complete reference"}}},
+        RuleCase{"NumericReferenceWithoutDigits",
+                 Clean({{CITY, "&#;"}}),
+                 {{CITY, W, "complete reference"}}},
+        RuleCase{"HexReferenceWithBadDigits",
+                 Clean({{CITY, "&#xZ1;"}}),
+                 {{CITY, W, "complete reference"}}},
+        RuleCase{"AmpersandInUrlQuery",
+                 Clean({{URL, "http://zoe.example/?a=1&b=2"}}),
+                 {{URL, W, "complete reference"}}},
+        RuleCase{"EmailWithoutAt",
+                 Clean({{EMAIL, "ann at zoe.example"}}),
+                 {{EMAIL, W, "\"ann at zoe.example\" is not an e-mail address of the shape"}}},
+        RuleCase{"EmailWithTwoAts", Clean({{EMAIL, "a@b@zoe.example"}}), {{EMAIL, W, "shape"}}},
+        RuleCase{"EmailWithoutDomainDot", Clean({{EMAIL, "ann@zoe"}}), {{EMAIL, W, "shape"}}},
+        RuleCase{"EmailWithoutLocalPart", Clean({{EMAIL, "@zoe.example"}}), {{EMAIL, W, "shape"}}},
+        RuleCase{"EmailWithBlank", Clean({{EMAIL, "ann @zoe.example"}}), {{EMAIL, W, "shape"}}},
+        RuleCase{"EmailOfBlanksIsPresent", Clean({{EMAIL, "  "}}), {{EMAIL, W, "shape"}}},
+        RuleCase{"NoEmailIsFine", WithNull(Clean({}), EMAIL), {}},
+        RuleCase{"UrlWithOtherScheme",
+                 Clean({{URL, "ftp://zoe.example/"}}),
+                 {{URL, W, "has the scheme \"ftp\", not http or https"}}},
+        RuleCase{"UrlStartingWithWww",
+                 Clean({{URL, "www.zoe.example/page.htm"}}),
+                 {{URL, W, "has no scheme"}}},
+        RuleCase{"UrlUpperCaseScheme", Clean({{URL, "HTTP://zoe.example/"}}), {}},
+        RuleCase{"RelativeUrl", Clean({{URL, "../pages/zoe.htm"}}), {}},
+        RuleCase{"PictureLinkMailto",
+                 Clean({{GRAP_LINK, "mailto:ann@zoe.example"}}),
+                 {{GRAP_LINK, W, "\"mailto\""}}},
+        RuleCase{"PictureLinkWww",
+                 Clean({{GRAP_LINK, "WWW.zoe.example"}}),
+                 {{GRAP_LINK, W, "no scheme"}}},
+        RuleCase{"PictureLinkThatIsNotWrittenIsNotChecked", Clean({{GRAP_LINK, "2 www.x"}}), {}},
+        RuleCase{"MissingPicture",
+                 Clean({{GRAPHICS, "pics/missing.gif"}}),
+                 {{GRAPHICS, W, "does not exist"}}},
+        RuleCase{"PictureWithEscapesAndQuery", Clean({{GRAPHICS, "pics/a%20b.gif?v=2"}}), {}},
+        RuleCase{"PictureFromTheServerRoot", Clean({{GRAPHICS, "/img/logo.gif"}}), {}},
+        RuleCase{"PictureOnTheWeb", Clean({{GRAPHICS, "http://zoe.example/logo.gif"}}), {}},
+        RuleCase{"PictureWww",
+                 Clean({{GRAPHICS, "www.zoe.example/logo.gif"}}),
+                 {{GRAPHICS, W, "no scheme"}}},
+        RuleCase{"PictureWithOtherScheme",
+                 Clean({{GRAPHICS, "file:///C:/logo.gif"}}),
+                 {{GRAPHICS, W, "\"file\""}}},
+        RuleCase{"NumberedPictureIsNotWritten", Clean({{GRAPHICS, "2missing.gif"}}), {}},
+        RuleCase{"LineBreakInAddressIsAnIndexChange",
+                 Clean({{ADDRESS2, "Suite 4\r\nBack door"}}),
+                 {{ADDRESS2, W, "porvik.txt holds as blanks"}}},
+        RuleCase{"LineBreakInUrlIsAnIndexChange",
+                 Clean({{URL, "http://zoe.example/\npage"}}),
+                 {{URL, W, "line breaks"}}},
+        RuleCase{
+            "MarkerColonInName", Clean({{NAME, "Pizza: Menu D: today"}}), {{NAME, W, "&#58;"}}},
+        RuleCase{"MarkerColonInDescription",
+                 Clean({{Description, "Open 9-5, closed: Sunday"}}),
+                 {{Description, W, "&#58;"}}},
+        RuleCase{"EndMarkInKeywords", Clean({{Keywords, "endfile: x"}}), {{Keywords, W, "&#58;"}}},
+        RuleCase{"OtherColonsAreKept", Clean({{CONTACT, "Tel: 555"}}), {}},
+        RuleCase{"EmailIsNotInTheIndex", Clean({{EMAIL, "k:d@zoe.example"}}), {}},
+        RuleCase{"ErrorsComeFirst",
+                 Clean({{FILENO, ""}, {CITY, "A & B"}}),
+                 {{FILENO, E, "no file number"}, {CITY, W, "complete reference"}}},
+        RuleCase{"SeveralFindingsOfOneField",
+                 Clean({{CONTACT, "<\"Ann & Co\""}}),
+                 {{CONTACT, W, "no \">\""}, {CONTACT, W, "double quote"}, {CONTACT, W, "&"}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FindingLineTest, PositionFileNumberFieldSeverityAndText) {
+    EXPECT_EQ(FindingLine({12, "000123", EMAIL, Severity::Warning, "bad"}),
+              "12 \"000123\" EMAIL: warning: bad");
+    EXPECT_EQ(FindingLine({3, "", FILENO, Severity::Error, "none"}), "3 \"\" FILENO: error: none");
+    EXPECT_EQ(FindingLine({3, "a\nb", FILENO, Severity::Error, "x"}),
+              "3 \"a\\nb\" FILENO: error: x");
+}
+
+/// The whole-table check over a real cursor.
+class SiteCheckTest : public testing::Test {
+  protected:
+    DirectoryCursor& Open(const std::vector<Listing>& listings) {
+        AddListings(folder_ / "porvik.db", listings);
+        cursor_ = std::make_unique<DirectoryCursor>(folder_ / "porvik.db");
+        return *cursor_;
+    }
+    TempFolder folder_;
+    std::unique_ptr<DirectoryCursor> cursor_;
+};
+
+TEST_F(SiteCheckTest, ClashIsOneErrorForEveryPositionInvolved) {
+    Open({MakeListing({{FILENO, "7"}}), MakeListing({{FILENO, "8"}, {CITY, "a & b"}}),
+          MakeListing({{FILENO, "7"}}), MakeListing({{FILENO, "9"}}),
+          MakeListing({{FILENO, "7"}, {EMAIL, "x"}}), MakeListing({{FILENO, "9"}}),
+          MakeListing({})});
+    SiteCheck check(folder_.path(), SiteCheck::WarningMode::Keep);
+    std::vector<std::pair<std::int64_t, std::int64_t>> passes;
+    CheckSite(*cursor_, check,
+              [&](std::int64_t pass, std::int64_t total) { passes.emplace_back(pass, total); });
+    std::vector<std::string> lines;
+    for (const PublishFinding& f : check.Errors()) lines.push_back(FindingLine(f));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "1 \"7\" FILENO: error: the file number is also that of the listings at 3, 5: "
+                  "one page would overwrite the other",
+                  "3 \"7\" FILENO: error: the file number is also that of the listings at 1, 5: "
+                  "one page would overwrite the other",
+                  "4 \"9\" FILENO: error: the file number is also that of the listing at 6: one "
+                  "page would overwrite the other",
+                  "5 \"7\" FILENO: error: the file number is also that of the listings at 1, 3: "
+                  "one page would overwrite the other",
+                  "6 \"9\" FILENO: error: the file number is also that of the listing at 4: one "
+                  "page would overwrite the other",
+                  "7 \"\" FILENO: error: no file number (empty or no value), so no page can be "
+                  "written"}));
+    ASSERT_EQ(check.Warnings().size(), 2u);
+    EXPECT_EQ(check.Warnings()[0].position, 2);
+    EXPECT_EQ(check.Warnings()[1].position, 5);
+    EXPECT_EQ(check.WarningCount(), 2);
+    EXPECT_EQ(check.ListingCount(), 7);
+    EXPECT_EQ(check.ListingsWithErrors(), 6);
+    for (std::int64_t pos : {1, 3, 4, 5, 6, 7}) EXPECT_TRUE(check.HasError(pos)) << pos;
+    EXPECT_FALSE(check.HasError(2));
+    EXPECT_TRUE(check.HasFileNumber("8"));
+    EXPECT_FALSE(check.HasFileNumber(""));
+    EXPECT_EQ(passes.size(), 7u);
+    EXPECT_EQ(passes.back(), std::make_pair(std::int64_t{7}, std::int64_t{7}));
+    EXPECT_EQ(CheckCounts(check), "6 errors and 2 warnings in 7 listings");
+    EXPECT_TRUE(cursor_->IsLast());
+}
+
+TEST_F(SiteCheckTest, CountedWarningsAreNotKept) {
+    Open({MakeListing({{FILENO, "1"}, {CITY, "a & b"}}), MakeListing({{FILENO, "2"}})});
+    SiteCheck check(folder_.path(), SiteCheck::WarningMode::Count);
+    CheckSite(*cursor_, check);
+    EXPECT_TRUE(check.Warnings().empty());
+    EXPECT_EQ(check.WarningCount(), 1);
+    EXPECT_TRUE(check.Errors().empty());
+    EXPECT_EQ(CheckCounts(check), "0 errors and 1 warning in 2 listings");
+}
+
+TEST_F(SiteCheckTest, EmptyTableHasNoFindings) {
+    Open({});
+    SiteCheck check(folder_.path(), SiteCheck::WarningMode::Keep);
+    CheckSite(*cursor_, check);
+    EXPECT_EQ(CheckCounts(check), "0 errors and 0 warnings in 0 listings");
+}
+
+}  // namespace
+}  // namespace porvik::test
