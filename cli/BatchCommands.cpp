@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/SiteCommands.h"
 #include "directory/DirectoryCursor.h"
 #include "directory/PorvikError.h"
 #include "site/SiteWriters.h"
@@ -72,6 +73,7 @@ bool IsWholeNumber(std::string_view text) {
 /// The usage error of `line`, checked once its words are read; empty when it is well formed.
 std::string CheckCommand(const CommandLine& line, bool commandSeen) {
     if (!commandSeen) return {};
+    if (IsSiteCommand(line.command)) return CheckSiteCommand(line.command, line.arguments);
     const CommandForm* form = FindCommand(line.command);
     if (!form) return "unknown command \"" + line.command + "\"";
     const bool position = form->operands == Operands::Position;
@@ -119,8 +121,10 @@ void MoveToPosition(DirectoryCursor& cursor, std::string_view position) {
     cursor.Move(pos - 1);
 }
 
-int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator& op) {
+int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator& op,
+                std::ostream& err) {
     const std::string& command = line.command;
+    if (IsSiteCommand(command)) return RunSiteCommand(command, line.arguments, cursor, op, err);
     if (command == "write-index") {
         WriteSearchIndex(cursor, op);
         op.EndProgress();
@@ -206,6 +210,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             } else if (const CommandForm* form = FindCommand(line.command);
                        commandSeen && form && TakesOption(*form, word)) {
                 line.options.emplace_back(word);
+            } else if (commandSeen && IsSiteOption(line.command, std::string(word))) {
+                line.arguments.emplace_back(word);  // read by the site command itself
+                if (SiteOptionTakesValue(std::string(word)) && i + 1 < argc) {
+                    line.arguments.emplace_back(argv[++i]);
+                }
             } else {
                 fail("unknown option \"" + std::string(word) + "\"");
             }
@@ -238,7 +247,8 @@ std::string UsageText() {
            "  write-page POS       write the page of the listing at position POS (1 for the\n"
            "                       first) into sites/ and add its line to newsites.htm\n"
            "  write-menu-page POS  the same with the menu page and its newsites.htm entry\n"
-           "  export-email         rewrite email.txt with the e-mail address of every listing\n"
+           "  export-email         rewrite email.txt with the e-mail address of every listing\n" +
+           SiteCommandsUsage() +
            "  set-password         set the password that the login asks for\n"
            "\n"
            "  backup [--force] TARGET\n"
@@ -254,6 +264,7 @@ std::string UsageText() {
 }
 
 bool IsBatchCommand(const std::string& command) {
+    if (IsSiteCommand(command)) return true;
     const CommandForm* form = FindCommand(command);
     return form && form->batch;
 }
@@ -277,7 +288,7 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::funct
         RequireDatabase(line.database);
         if (line.command == "backup") return RunBackup(line, op);
         DirectoryCursor cursor(line.database);
-        return RunOnCursor(line, cursor, op);
+        return RunOnCursor(line, cursor, op, err);
     } catch (const std::exception& e) {  // PorvikError and anything else, reported once
         op.EndProgress();
         err << "porvik: " << e.what() << "\n";

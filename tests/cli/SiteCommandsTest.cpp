@@ -1,0 +1,177 @@
+// Tests of `porvik publish` and `porvik check` on the command line: their options, reports and
+// exit codes, run on a real database in a temporary working folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/BatchCommands.h"
+#include "tests/tools/ToolsFixture.h"
+
+namespace porvik::test {
+namespace {
+
+CommandLine Parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "porvik");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(words.size()), argv.data());
+}
+
+struct OptionCase {
+    const char* what;
+    std::vector<std::string> words;
+    std::vector<std::string> arguments;  ///< when well formed
+    std::string error;                   ///< a part of the usage error; "" when well formed
+};
+
+class SiteOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(SiteOptionsTest, ReadsTheOptions) {
+    const OptionCase& c = GetParam();
+    const CommandLine line = Parse(c.words);
+    if (c.error.empty()) {
+        EXPECT_EQ(line.error, "");
+        EXPECT_EQ(line.command, c.words.at(c.words[0] == "--database" ? 2 : 0));
+        EXPECT_EQ(line.arguments, c.arguments);
+    } else {
+        EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SiteOptionsTest,
+    testing::Values(
+        OptionCase{"Publish", {"publish"}, {}, ""},
+        OptionCase{"PublishSiteKeepGoing",
+                   {"publish", "--site", "out", "--keep-going"},
+                   {"--site", "out", "--keep-going"},
+                   ""},
+        OptionCase{"PublishSiteWithEquals", {"publish", "--site=out"}, {"--site=out"}, ""},
+        OptionCase{"DatabaseFirst", {"--database", "d.db", "check", "--quiet"}, {"--quiet"}, ""},
+        OptionCase{"CheckSite", {"check", "--site", "a b"}, {"--site", "a b"}, ""},
+        OptionCase{"SiteWithoutDir", {"publish", "--site"}, {}, "--site needs a DIR"},
+        OptionCase{"SiteEmpty", {"check", "--site="}, {}, "--site needs a DIR"},
+        OptionCase{"SiteTwice",
+                   {"publish", "--site", "a", "--site", "b"},
+                   {},
+                   "--site is given more than once"},
+        OptionCase{"CheckHasNoKeepGoing",
+                   {"check", "--keep-going"},
+                   {},
+                   "check does not take the option \"--keep-going\""},
+        OptionCase{"PublishHasNoQuiet", {"publish", "--quiet"}, {}, "publish does not take"},
+        OptionCase{"PositionalArgument", {"publish", "out"}, {}, "publish takes no arguments"},
+        OptionCase{"OptionBeforeTheCommand",
+                   {"--keep-going", "publish"},
+                   {},
+                   "unknown option \"--keep-going\""},
+        OptionCase{"OtherCommandsHaveNoSite",
+                   {"write-index", "--site", "x"},
+                   {},
+                   "unknown option \"--site\""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(SiteCommandsTest, AreBatchCommandsInTheUsage) {
+    EXPECT_TRUE(IsBatchCommand("publish"));
+    EXPECT_TRUE(IsBatchCommand("check"));
+    const std::string usage = UsageText();
+    for (const char* word : {"publish [--site DIR] [--keep-going]", "check [--site DIR] [--quiet]",
+                             "Write Page button's template"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+class SiteRunTest : public ToolsTest {
+  protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+    int Run(std::vector<std::string> words) {
+        CommandLine line = Parse(words);
+        line.database = Database();
+        err_.str("");
+        return RunBatchCommand(line, err_);
+    }
+    std::filesystem::path previous_;
+    std::ostringstream err_;
+};
+
+TEST_F(SiteRunTest, CheckReportsErrorsFirstThenWarningsAndTheCounts) {
+    Open({MakeListing({{FILENO, "1"}, {EMAIL, "nobody"}}), MakeListing({{NAME, "B"}}),
+          MakeListing({{FILENO, "1"}})});
+    cursor_.reset();
+    EXPECT_EQ(Run({"check"}), 1);
+    EXPECT_EQ(err_.str(),
+              "1 \"1\" FILENO: error: the file number is also that of the listing at 3: one page "
+              "would overwrite the other\n"
+              "2 \"\" FILENO: error: no file number (empty or no value), so no page can be "
+              "written\n"
+              "3 \"1\" FILENO: error: the file number is also that of the listing at 1: one page "
+              "would overwrite the other\n"
+              "1 \"1\" EMAIL: warning: \"nobody\" is not an e-mail address of the shape "
+              "local@domain\n"
+              "3 errors and 1 warning in 3 listings\n");
+    EXPECT_EQ(Run({"check", "--quiet"}), 1);
+    EXPECT_EQ(err_.str(), "3 errors and 1 warning in 3 listings\n");
+    EXPECT_FALSE(std::filesystem::exists("sites"));
+}
+
+TEST_F(SiteRunTest, CheckWithOnlyWarningsSucceeds) {
+    Open({MakeListing({{FILENO, "1"}, {GRAPHICS, "pic.gif"}})});
+    cursor_.reset();
+    EXPECT_EQ(Run({"check", "--site", "out"}), 0);
+    EXPECT_NE(err_.str().find("out/sites/pic.gif does not exist"), std::string::npos) << err_.str();
+    std::filesystem::create_directories("out/sites");
+    std::ofstream("out/sites/pic.gif") << "GIF89a";
+    EXPECT_EQ(Run({"check", "--site", "out"}), 0);
+    EXPECT_EQ(err_.str(), "0 errors and 0 warnings in 1 listing\n");
+}
+
+TEST_F(SiteRunTest, PublishWritesTheSiteAndSummarises) {
+    Open({MakeListing({{FILENO, "1"}, {NAME, "A"}, {EMAIL, "a@x.example"}}),
+          MakeListing({{FILENO, "2"}, {NAME, "B & C"}})});
+    cursor_.reset();
+    std::filesystem::create_directories("out/sites");
+    std::ofstream("out/sites/9.htm") << "old";
+    EXPECT_EQ(Run({"publish", "--site", "out"}), 0);
+    EXPECT_EQ(err_.str(),
+              "No listing has the page sites/9.htm any more; it was left in place.\n"
+              "1 warning (porvik check lists them).\n"
+              "Published 2 pages, newsites.htm with 2 entries, porvik.txt with 2 listings in "
+              "out\n");
+    EXPECT_EQ(ReadBytes("out/newsites.htm"),
+              "<a href=\"1.htm\">A - 1<br>\r\n<a href=\"2.htm\">B & C - 2<br>\r\n");
+    EXPECT_TRUE(std::filesystem::exists("out/sites/1.htm"));
+    EXPECT_TRUE(std::filesystem::exists("out/porvik.txt"));
+    EXPECT_FALSE(std::filesystem::exists("out/email.txt"));
+    EXPECT_FALSE(std::filesystem::exists("newsites.htm"));
+}
+
+TEST_F(SiteRunTest, PublishWithErrorsWritesNothingUnlessKeepGoing) {
+    Open({MakeListing({{FILENO, "1"}, {NAME, "A"}}), MakeListing({{NAME, "B"}})});
+    cursor_.reset();
+    EXPECT_EQ(Run({"publish"}), 1);
+    EXPECT_EQ(err_.str(),
+              "2 \"\" FILENO: error: no file number (empty or no value), so no page can be "
+              "written\n"
+              "Nothing was written: 1 error and 0 warnings in 2 listings. Mend them, or publish "
+              "with --keep-going to leave those listings out.\n");
+    EXPECT_FALSE(std::filesystem::exists("sites"));
+    EXPECT_FALSE(std::filesystem::exists("porvik.txt"));
+    EXPECT_EQ(Run({"publish", "--keep-going"}), 0);
+    EXPECT_NE(err_.str().find("Left out of the pages and newsites.htm: 1 listing with errors"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_NE(err_.str().find("Published 1 page, newsites.htm with 1 entry, porvik.txt with 2 "
+                              "listings in .\n"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(ReadBytes("newsites.htm"), "<a href=\"1.htm\">A - 1<br>\r\n");
+}
+
+}  // namespace
+}  // namespace porvik::test
