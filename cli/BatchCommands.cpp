@@ -127,7 +127,6 @@ int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator&
     if (IsSiteCommand(command)) return RunSiteCommand(command, line.arguments, cursor, op, err);
     if (command == "write-index") {
         WriteSearchIndex(cursor, op);
-        op.EndProgress();
         return 0;
     }
     if (command == "export-email") {
@@ -286,9 +285,15 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::funct
     BatchOperator op(err, &err == &std::cerr && isatty(STDERR_FILENO));
     try {
         RequireDatabase(line.database);
-        if (line.command == "backup") return RunBackup(line, op);
-        DirectoryCursor cursor(line.database);
-        return RunOnCursor(line, cursor, op, err);
+        int code = 0;
+        if (line.command == "backup") {
+            code = RunBackup(line, op);
+        } else {
+            DirectoryCursor cursor(line.database);
+            code = RunOnCursor(line, cursor, op, err);
+        }
+        op.EndProgress();  // a command's last progress line ends before porvik does
+        return code;
     } catch (const std::exception& e) {  // PorvikError and anything else, reported once
         op.EndProgress();
         err << "porvik: " << e.what() << "\n";
@@ -309,25 +314,27 @@ void BatchOperator::ShowMessage(const std::string& text) {
     err_ << text << "\n" << std::flush;
 }
 
-void BatchOperator::SetCaption(const std::string& caption) {
+void BatchOperator::SetCaption(const std::string&) {
+    EndProgress();  // the long run is over
+}
+
+void BatchOperator::ReportProgress(std::int64_t pass, std::int64_t) {
     if (!showProgress_) return;
-    if (!caption.starts_with("Working on")) {  // the index is written: end the progress line
-        EndProgress();
-        return;
-    }
-    pending_ = caption;
+    pending_ = true;
+    pendingPass_ = pass;
     if (!lineOpen_ || std::chrono::steady_clock::now() - lastDrawn_ >= interval_) DrawProgress();
 }
 
 void BatchOperator::EndProgress() {
-    if (!pending_.empty()) DrawProgress();
+    if (pending_) DrawProgress();
     if (lineOpen_) err_ << "\n" << std::flush;
     lineOpen_ = false;
 }
 
 void BatchOperator::DrawProgress() {
-    err_ << '\r' << pending_ << std::flush;
-    pending_.clear();
+    ProgressCaption(line_, pendingPass_);
+    err_ << '\r' << line_ << std::flush;
+    pending_ = false;
     lineOpen_ = true;
     lastDrawn_ = std::chrono::steady_clock::now();
 }

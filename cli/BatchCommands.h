@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -40,10 +41,11 @@ bool IsBatchCommand(const std::string& command);
 int RunBatchCommand(const CommandLine& line, std::ostream& err,
                     const std::function<bool()>& login = {}, std::ostream& out = std::cout);
 
-/// The Operator of the batch commands. Messages go to `err`, one per line. The index writer's
-/// "Working on" captions become one progress line, rewritten in place ("\r"), when
-/// `showProgress` is set (standard error is a terminal); the line is redrawn at most once per
-/// `interval` and always for the last pass, and ended with a newline.
+/// The Operator of the batch commands. Messages go to `err`, one per line. Progress becomes one
+/// counter line, "Working on  N" rewritten in place ("\r"), when `showProgress` is set
+/// (standard error is a terminal); the line is redrawn at most once per `interval` and always
+/// for the last pass reported, and ended with a newline by the next message or caption, the end
+/// of the command or an error. The terminal has no caption: SetCaption only ends the line.
 class BatchOperator : public Operator {
   public:
     explicit BatchOperator(std::ostream& err, bool showProgress = false,
@@ -53,6 +55,8 @@ class BatchOperator : public Operator {
     std::string AskText(const std::string& prompt) override;
     void ShowMessage(const std::string& text) override;
     void SetCaption(const std::string& caption) override;
+    /// The counter shows the pass only: the total is not shown.
+    void ReportProgress(std::int64_t pass, std::int64_t total) override;
     /// Ends an open progress line (after the last pass, or before an error is printed).
     void EndProgress();
 
@@ -63,7 +67,9 @@ class BatchOperator : public Operator {
     bool showProgress_;
     std::chrono::milliseconds interval_;
     std::chrono::steady_clock::time_point lastDrawn_{};
-    std::string pending_;  ///< the newest progress caption not drawn yet
+    bool pending_ = false;          ///< a pass is reported but not drawn yet
+    std::int64_t pendingPass_ = 0;  ///< the newest pass reported
+    std::string line_;              ///< storage of the counter text
     bool lineOpen_ = false;
 };
 

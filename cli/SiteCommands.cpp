@@ -56,12 +56,6 @@ SiteArguments ReadSiteArguments(const std::string& command,
     return read;
 }
 
-/// The index writer's pass counter, for the batch operator's progress line.
-void ShowPass(Operator& op, std::string& caption, std::int64_t pass) {
-    ProgressCaption(caption, pass);
-    op.SetCaption(caption);
-}
-
 /// Ends the progress line (a caption that is not a pass ends it).
 void EndPasses(Operator& op) {
     op.SetCaption("SearchPorvik");
@@ -69,8 +63,8 @@ void EndPasses(Operator& op) {
 
 int RunCheck(const SiteArguments& args, DirectoryCursor& cursor, Operator& op, std::ostream& err) {
     SiteCheck check(args.site, SiteCheck::WarningMode::Keep);
-    std::string caption;
-    CheckSite(cursor, check, [&](std::int64_t pass, std::int64_t) { ShowPass(op, caption, pass); });
+    CheckSite(cursor, check,
+              [&op](std::int64_t pass, std::int64_t total) { op.ReportProgress(pass, total); });
     EndPasses(op);
     if (!args.quiet) {
         for (const PublishFinding& f : check.Errors()) err << FindingLine(f) << "\n";
@@ -85,8 +79,9 @@ int RunPublish(const SiteArguments& args, DirectoryCursor& cursor, Operator& op,
     PublishOptions options;
     options.site = args.site;
     options.keepGoing = args.keepGoing;
-    std::string caption;
-    options.progress = [&](std::int64_t pass, std::int64_t) { ShowPass(op, caption, pass); };
+    options.progress = [&op](std::int64_t pass, std::int64_t total) {
+        op.ReportProgress(pass, total);
+    };
     const PublishReport report = PublishSite(cursor, options);
     EndPasses(op);
     const SiteCheck& check = report.check;

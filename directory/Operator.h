@@ -2,6 +2,7 @@
 // implements it with dialogs, the batch commands with the terminal, the tests with a script.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace porvik {
@@ -14,8 +15,16 @@ class Operator {
     virtual std::string AskText(const std::string& prompt) = 0;
     /// Message box with one OK button and the title "Porvik".
     virtual void ShowMessage(const std::string& text) = 0;
-    /// Sets the caption (title) of the editor window; used for the index writer's progress.
+    /// Sets the caption (title) of the editor window; the terminal has none.
     virtual void SetCaption(const std::string& caption) = 0;
+    /// Progress of a long command: pass `pass` of `total` (total 0 when it is not known in
+    /// advance).
+    virtual void ReportProgress(std::int64_t pass, std::int64_t total) = 0;
 };
+
+/// The progress text of pass `pass`, shown in the window's title and on the terminal:
+/// "Working on " and the number with its sign place (a blank for a positive number). Reuses
+/// the storage of `caption`.
+void ProgressCaption(std::string& caption, std::int64_t pass);
 
 }  // namespace porvik

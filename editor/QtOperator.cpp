@@ -1,4 +1,4 @@
-// QtOperator: the Operator of the editor window: input boxes, message boxes and the window title.
+// QtOperator: the Operator of the editor window: dialogs, and the title for captions and progress.
 #include "editor/QtOperator.h"
 
 #include <QCoreApplication>
@@ -50,6 +50,11 @@ void QtOperator::SetCaption(const std::string& caption) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceShown_.start();
     }
+}
+
+void QtOperator::ReportProgress(std::int64_t pass, std::int64_t) {
+    ProgressCaption(progress_, pass);
+    SetCaption(progress_);
 }
 
 }  // namespace porvik

@@ -1,9 +1,10 @@
-// QtOperator: the Operator of the editor window: input boxes, message boxes and the window title.
+// QtOperator: the Operator of the editor window: dialogs, and the title for captions and progress.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,9 @@ class QtOperator : public Operator {
     /// Sets the window title at every call; lets the title be drawn at most every ~30 ms so a
     /// long walk stays fast, without letting the operator's input through meanwhile.
     void SetCaption(const std::string& caption) override;
+    /// Shows the progress caption of the pass ("Working on  N") as SetCaption does; the total is
+    /// not shown.
+    void ReportProgress(std::int64_t pass, std::int64_t total) override;
 
     /// Title of every dialog.
     static const QString& DialogTitle();
@@ -33,6 +37,7 @@ class QtOperator : public Operator {
     QPointer<QWidget> window_;
     std::function<void()> beforeDialog_;
     QElapsedTimer sinceShown_;
+    std::string progress_;  ///< storage of the progress caption, kept across passes
 };
 
 }  // namespace porvik

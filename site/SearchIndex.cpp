@@ -1,8 +1,6 @@
 // SearchIndex: File > Write Index, which rewrites porvik.txt from a walk over the whole table.
 #include "site/SearchIndex.h"
 
-#include <charconv>
-
 #include "site/SiteWriters.h"
 #include "directory/TableWalk.h"
 #include "site/TextRules.h"
@@ -25,23 +23,13 @@ void PutIndexLine(const Listing& listing, OutputFile& file) {
     file.CrLf();
 }
 
-void ProgressCaption(std::string& caption, long long pass) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, pass).ptr;
-    caption.assign("Working on ");
-    if (pass >= 0) caption += ' ';  // the sign place of a positive number
-    caption.append(digits, end);
-}
-
 void WriteSearchIndex(DirectoryCursor& cursor, Operator& op, const std::filesystem::path& folder) {
     OutputFile file(InFolder(folder, "porvik.txt"), OutputFile::Mode::Replace);
     {
         DirectoryCursor::WalkScope walk(cursor);
         const std::int64_t count = BeginWholeTableWalk(cursor);
-        std::string caption;
         VisitEachListing(cursor, count, [&](std::int64_t pass) {
-            ProgressCaption(caption, pass);
-            op.SetCaption(caption);
+            op.ReportProgress(pass, count);
             PutIndexLine(cursor.Current(), file);
         });
     }

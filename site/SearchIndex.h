@@ -26,7 +26,4 @@ class IndexText {
 /// "K:" keywords and "</ul><p><hr><p>", then CR LF.
 void PutIndexLine(const Listing& listing, OutputFile& file);
 
-/// The caption during pass `pass`: "Working on " and the number with its sign place (a blank).
-void ProgressCaption(std::string& caption, long long pass);
-
 }  // namespace porvik

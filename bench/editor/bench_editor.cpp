@@ -71,6 +71,7 @@ class SilentOperator : public porvik::Operator {
     std::string AskText(const std::string&) override { return {}; }
     void ShowMessage(const std::string&) override {}
     void SetCaption(const std::string&) override {}
+    void ReportProgress(std::int64_t, std::int64_t) override {}
 };
 
 /// What the boxes show of a listing: every field read once.

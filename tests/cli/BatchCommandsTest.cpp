@@ -345,11 +345,9 @@ TEST(BatchOperatorTest, ProgressLineOnATerminalOnly) {
     for (const Case& c : cases) {
         std::ostringstream err;
         BatchOperator op(err, c.terminal, c.interval);
-        for (const char* caption : {"Working on  1", "Working on  2", "Working on  3"}) {
-            op.SetCaption(caption);
-        }
-        op.SetCaption("SearchPorvik");
-        op.EndProgress();  // a second end adds nothing
+        for (std::int64_t pass = 1; pass <= 3; ++pass) op.ReportProgress(pass, 3);
+        op.SetCaption("SearchPorvik");  // ends the line; the terminal shows no caption
+        op.EndProgress();               // a second end adds nothing
         EXPECT_EQ(err.str(), c.shown);
     }
 }
@@ -357,8 +355,8 @@ TEST(BatchOperatorTest, ProgressLineOnATerminalOnly) {
 TEST(BatchOperatorTest, MessageEndsTheProgressLineFirst) {
     std::ostringstream err;
     BatchOperator op(err, true, std::chrono::hours(1));
-    op.SetCaption("Working on  1");
-    op.SetCaption("Working on  2");
+    op.ReportProgress(1, 0);
+    op.ReportProgress(2, 0);
     op.ShowMessage("No File Number");
     EXPECT_EQ(op.AskText("FIND:"), "");
     EXPECT_EQ(err.str(), "\rWorking on  1\rWorking on  2\nNo File Number\n");

@@ -110,21 +110,10 @@ TEST(SearchIndex, OneLinePerListingInOrderAndEndsOnTheLast) {
                                  "T:Two - 2U:../nosite.htmD:G:K:" + kLineEnd +
                                  "T:Three - 3U:../nosite.htmD:G:K:" + kLineEnd);
     EXPECT_EQ(table.op.events,
-              (std::vector<std::string>{"caption:Working on  1", "caption:Working on  2",
-                                        "caption:Working on  3", "caption:SearchPorvik"}));
+              (std::vector<std::string>{"progress:1 of 3", "progress:2 of 3", "progress:3 of 3",
+                                        "caption:SearchPorvik"}));
     EXPECT_EQ(table.cursor->AbsolutePosition(), 2);
     EXPECT_TRUE(table.cursor->IsLast());
-}
-
-TEST(SearchIndex, CaptionKeepsTheSignPlaceForLargerNumbers) {
-    std::vector<Listing> listings;
-    for (int i = 1; i <= 12; ++i) listings.push_back(MakeListing({{FILENO, std::to_string(i)}}));
-    Table table(listings);
-    table.Run();
-    ASSERT_EQ(table.op.captions.size(), 13u);
-    EXPECT_EQ(table.op.captions[9], "Working on  10");
-    EXPECT_EQ(table.op.captions[11], "Working on  12");
-    EXPECT_EQ(table.op.captions[12], "SearchPorvik");
 }
 
 TEST(SearchIndex, EmptyTableGivesAnEmptyFile) {
@@ -177,7 +166,7 @@ TEST(SearchIndex, WriteFailureKeepsThePreviousFileAndTheProgressCaption) {
     EXPECT_EQ(e.kind(), PorvikError::Kind::File);
     EXPECT_EQ(std::string(e.what()), "Could not write " + (table.dir / "porvik.txt").string() +
                                          ": " + std::strerror(EFBIG));
-    EXPECT_EQ(table.op.events, std::vector<std::string>{"caption:Working on  1"});
+    EXPECT_EQ(table.op.events, std::vector<std::string>{"progress:1 of 2"});
     EXPECT_EQ(table.Index(), "T:previous\r\n");
     EXPECT_EQ(table.Names(), std::vector<std::string>{"porvik.txt"});
 }
