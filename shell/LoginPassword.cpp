@@ -6,34 +6,38 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QSettings>
+#include <QStandardPaths>
 #include <QString>
-#include <QVariant>
 #include <csignal>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include "shell/SettingsFile.h"
 
 namespace porvik {
 
 namespace {
 
-const QString kHashKey = QStringLiteral("login/passwordHash");
-
-/// The per-user settings file: ~/.config/porvik/porvik.conf (or under $XDG_CONFIG_HOME).
-std::unique_ptr<QSettings> OpenSettings() {
-    return std::make_unique<QSettings>(QStringLiteral("porvik"), QStringLiteral("porvik"));
+/// The per-user settings file: ~/.config/porvik/porvik.conf (or under $XDG_CONFIG_HOME), where
+/// Qt's settings of organisation and application "porvik" live.
+std::filesystem::path SettingsPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // Never a porvik.conf of the working folder instead.
+    if (folder.isEmpty())
+        throw SettingsFileError(
+            "the folder of the settings file porvik.conf is not known (no home "
+            "folder); the login is refused");
+    return std::filesystem::path(folder.toStdString()) / "porvik" / "porvik.conf";
 }
 
 void InitSodium() {
     if (sodium_init() < 0) throw std::runtime_error("the password library cannot start");
 }
 
+/// The stored hash; throws SettingsFileError when the settings file cannot be trusted.
 std::optional<std::string> StoredHash() {
-    QVariant value = OpenSettings()->value(kHashKey);
-    if (!value.isValid()) return std::nullopt;
-    return value.toString().toStdString();
+    return SettingsFile::Read(SettingsPath()).PasswordHash();
 }
 
 /// The terminal settings to restore when the operator interrupts a prompt.
@@ -99,25 +103,24 @@ bool LoginPasswordConfigured() {
 }
 
 void SetLoginPassword(const std::string& password, HashCost cost) {
-    std::unique_ptr<QSettings> settings = OpenSettings();
+    // The earlier file need not be readable: a damaged one is replaced.
+    SettingsFile settings = SettingsFile::ReadOrEmpty(SettingsPath());
     if (password.empty()) {
-        settings->remove(kHashKey);
+        settings.SetPasswordHash(std::nullopt);
     } else {
         InitSodium();
         char hash[crypto_pwhash_STRBYTES];
         if (crypto_pwhash_str(hash, password.data(), password.size(), cost.opsLimit,
                               cost.memLimit) != 0)
             throw std::runtime_error("not enough memory to hash the password");
-        settings->setValue(kHashKey, QString::fromLatin1(hash));
+        settings.SetPasswordHash(std::string(hash));
         sodium_memzero(hash, sizeof hash);
     }
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
-        throw std::runtime_error("cannot write the settings file " + SettingsFilePath());
+    settings.Write(SettingsPath());
 }
 
 std::string SettingsFilePath() {
-    return OpenSettings()->fileName().toStdString();
+    return SettingsPath().string();
 }
 
 bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prompt,

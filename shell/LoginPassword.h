@@ -1,12 +1,15 @@
 // The configured login password: a setting whose default is the empty password. The settings
-// file (QSettings, organisation and application "porvik") holds only a libsodium password hash;
-// no hash stored means the empty password.
+// file porvik.conf (where Qt's settings of organisation and application "porvik" live) holds
+// only a libsodium password hash; no settings file, or one without the hash, means the empty
+// password. A settings file that cannot be trusted refuses every login (SettingsFileError).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string>
+
+#include "shell/SettingsFile.h"
 
 namespace porvik {
 
@@ -19,15 +22,19 @@ struct HashCost {
 };
 
 /// True when `typed` is exactly the configured login password (the empty text when none is
-/// configured). The one test used by the login dialog and the batch commands.
+/// configured). The one test used by the login dialog and the batch commands. Throws
+/// SettingsFileError, naming porvik.conf and why, when the settings file exists but is empty,
+/// cannot be read or parsed, or holds a password entry that is not a valid hash.
 bool CheckLoginPassword(const std::string& typed);
 
-/// True when a login password other than the empty default is configured.
+/// True when a login password other than the empty default is configured. Throws
+/// SettingsFileError as CheckLoginPassword does.
 bool LoginPasswordConfigured();
 
 /// Makes `password` the login password; the empty text restores the default by removing the
-/// stored hash. Throws std::runtime_error when the hash cannot be made or the settings file
-/// cannot be written.
+/// stored hash. The file is written whole, private to its owner; a damaged earlier file is
+/// replaced, not read. Throws std::runtime_error when the hash cannot be made or the settings
+/// file cannot be written.
 void SetLoginPassword(const std::string& password, HashCost cost = HashCost::Interactive());
 
 /// Path of the settings file.
@@ -40,7 +47,8 @@ bool ReadSecretLine(std::istream& in, std::ostream& err, const std::string& prom
                     std::string& line);
 
 /// The batch commands' login: when a password is configured, asks "Password: " on `err`, reads
-/// the answer from `in` and checks it; true at once when none is configured.
+/// the answer from `in` and checks it; true at once when none is configured. Throws
+/// SettingsFileError, before asking, when the settings file cannot be trusted.
 bool BatchLogin(std::istream& in, std::ostream& err);
 
 /// `porvik set-password`: asks twice for the new password; the two answers must match; an empty

@@ -87,13 +87,19 @@ void frmLogin::Form_Load(const UserNameSource& userName) {
 }
 
 void frmLogin::cmdOK_Click() {
-    if (CheckLoginPassword(txtPassword->text().toStdString())) {
-        OK = true;
-        hide();
-        return;
+    QString refusal = QStringLiteral("Invalid Password, try again!");
+    try {
+        if (CheckLoginPassword(txtPassword->text().toStdString())) {
+            OK = true;
+            hide();
+            return;
+        }
+    } catch (const SettingsFileError& e) {  // nobody gets in while the file is in doubt
+        QString text = QString::fromStdString(e.what());
+        refusal = text.left(1).toUpper() + text.mid(1) + QStringLiteral(".");
     }
-    QMessageBox message(QMessageBox::NoIcon, QStringLiteral("Login"),
-                        QStringLiteral("Invalid Password, try again!"), QMessageBox::Ok, this);
+    QMessageBox message(QMessageBox::NoIcon, QStringLiteral("Login"), refusal, QMessageBox::Ok,
+                        this);
     message.exec();
     activateWindow();
     txtPassword->setFocus();

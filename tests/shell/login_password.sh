@@ -71,6 +71,44 @@ grep -q 'argon2id' "$CONF" && fail "the hash stayed after the password was remov
 run 0 "" --database dir.db write-index
 grep -q "Password" err && fail "asked for a password after it was removed: $(cat err)"
 
+# A settings file that cannot be trusted refuses the login before any work, with the reason;
+# only a missing file is the default. set-password replaces a damaged file.
+refused() {
+    local what=$1 reason=$2
+    run 1 "" --database dir.db write-index
+    [[ -f porvik.txt ]] && fail "$what: porvik.txt written"
+    grep -qF "porvik: the settings file $CONF $reason; the login is refused" err ||
+        fail "$what: no message naming the file and the reason: $(cat err)"
+    grep -qF "Password" err && fail "$what: a password was asked for"
+    rm -f porvik.txt
+}
+rm -rf "$WORK/config" porvik.txt
+mkdir -p "$(dirname "$CONF")"
+printf '\x00\xff garbage [[[\n' >"$CONF"
+refused "garbage" "is not a settings file: line 1 holds a control character"
+: >"$CONF"
+refused "an empty file" "is empty"
+rm -f "$CONF"
+mkdir "$CONF"
+refused "a folder in its place" "is not a regular file"
+rmdir "$CONF"
+printf '[login]\npasswordHash=not-a-hash\n' >"$CONF"
+refused "a bad hash" "holds a password entry that is not a password hash"
+run 0 $'again\nagain\n' set-password
+[[ $(stat -c %a "$CONF") == 600 ]] || fail "the settings file is mode $(stat -c %a "$CONF"), not 600"
+run 0 $'again\n' --database dir.db write-index
+rm -f porvik.txt
+# Written by the program into folders it makes: the folder is the owner's alone.
+rm -rf "$WORK/config"
+run 0 $'fresh\nfresh\n' set-password
+[[ $(stat -c %a "$CONF") == 600 ]] || fail "a new settings file is mode $(stat -c %a "$CONF")"
+[[ $(stat -c %a "$(dirname "$CONF")") == 700 ]] ||
+    fail "the new settings folder is mode $(stat -c %a "$(dirname "$CONF")")"
+# A well-formed file with other settings and no password entry: the empty default.
+printf '[window]\nwidth=800\n' >"$CONF"
+run 0 "" --database dir.db write-index
+grep -q "Password" err && fail "asked for a password with no password entry: $(cat err)"
+
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed" >&2
     exit 1

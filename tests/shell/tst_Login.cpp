@@ -1,5 +1,6 @@
 // Tests of the login dialog, the user-name layer, the hashed login password in the settings file,
 // the batch commands' login and `porvik set-password`.
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +11,12 @@
 #include <string>
 
 #include <pwd.h>
+#include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "ShellTestSupport.h"
 #include "shell/LoginPassword.h"
@@ -32,6 +38,42 @@ frmLogin::UserNameSource FakeUserName(bool ok, std::string bytes, std::uint32_t 
     };
 }
 
+namespace fs = std::filesystem;
+
+/// A valid hash of `password`, made cheaply.
+std::string HashOf(const std::string& password) {
+    if (sodium_init() < 0) return {};
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_MIN,
+                          crypto_pwhash_MEMLIMIT_MIN) != 0)
+        return {};
+    return hash;
+}
+
+void WriteSettings(const std::string& bytes) {
+    fs::create_directories(fs::path(SettingsFilePath()).parent_path());
+    std::ofstream(SettingsFilePath(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/// No settings file and no settings folder, whatever a test put there.
+void RemoveSettings() {
+    const fs::path folder = fs::path(SettingsFilePath()).parent_path();
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(folder, ec);
+}
+
+/// The message of the SettingsFileError that `run` throws, or "(none)".
+template <class F>
+QString SettingsErrorOf(F run) {
+    try {
+        run();
+    } catch (const SettingsFileError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return QStringLiteral("(none)");
+}
+
 QByteArray SettingsFileBytes() {
     QFile file(QString::fromStdString(SettingsFilePath()));
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -44,8 +86,8 @@ class tst_Login : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { SetLoginPassword(""); }
-    void cleanup() { SetLoginPassword(""); }
+    void init() { RemoveSettings(); }
+    void cleanup() { RemoveSettings(); }
 
     void dialogTextsAndLook();
     void enterOnTheEmptyDialogLogsIn();
@@ -59,6 +101,12 @@ class tst_Login : public QObject {
     void userNameBox();
     void platformUserName();
     void settingsFileHoldsOnlyTheHash();
+    void untrustedSettingsFileRefusesEveryLogin_data();
+    void untrustedSettingsFileRefusesEveryLogin();
+    void settingsWithoutPasswordEntryAreTheDefault_data();
+    void settingsWithoutPasswordEntryAreTheDefault();
+    void settingsFileIsPrivateAndKeepsOtherSettings();
+    void setPasswordReplacesADamagedFile();
     void batchLogin_data();
     void batchLogin();
     void setPasswordCommand_data();
@@ -262,6 +310,184 @@ void tst_Login::settingsFileHoldsOnlyTheHash() {
     QVERIFY(!LoginPasswordConfigured());
     QVERIFY(CheckLoginPassword(""));
     QVERIFY(!CheckLoginPassword("Plain Text 42"));
+}
+
+void tst_Login::untrustedSettingsFileRefusesEveryLogin_data() {
+    QTest::addColumn<QString>("shape");  // "bytes", or how the file is made unusable
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray hash = QByteArray::fromStdString(HashOf("right"));
+    const QByteArray entry = "[login]\npasswordHash=\"" + hash + "\"\n";
+    QTest::newRow("empty") << "bytes" << QByteArray() << "is empty";
+    QTest::newRow("blank lines only") << "bytes" << QByteArray(" \n\r\n\t\n") << "is empty";
+    QTest::newRow("garbage") << "bytes" << QByteArray("\x00\xff garbage [[[\n", 15)
+                             << "is not a settings file: line 1 holds a control character";
+    QTest::newRow("not UTF-8") << "bytes" << QByteArray("[window]\nname=\xff\n" + entry)
+                               << "is not a settings file: line 2 holds a byte that is not UTF-8";
+    QTest::newRow("a key without value") << "bytes" << QByteArray("[login]\npasswordHash\n")
+                                         << "is not a settings file: line 2 is neither";
+    QTest::newRow("section not closed") << "bytes" << QByteArray("[login\npasswordHash=x\n")
+                                        << "is not a settings file: line 1 is neither";
+    QTest::newRow("not a hash") << "bytes" << QByteArray("[login]\npasswordHash=right\n")
+                                << "holds a password entry that is not a password hash";
+    QTest::newRow("empty hash") << "bytes" << QByteArray("[login]\npasswordHash=\n")
+                                << "holds a password entry that is not a password hash";
+    QTest::newRow("hash cut short")
+        << "bytes" << QByteArray("[login]\npasswordHash=" + hash.left(hash.size() - 8) + "\n")
+        << "holds a password entry that is not a password hash";
+    QTest::newRow("quote not closed")
+        << "bytes" << QByteArray("[login]\npasswordHash=\"" + hash + "\n")
+        << "holds a password entry that is not a password hash";
+    QTest::newRow("entry twice") << "bytes"
+                                 << QByteArray(entry + "[login]\npasswordHash=" + hash + "\n")
+                                 << "holds the password entry more than once";
+    QTest::newRow("entry twice, once as a full key")
+        << "bytes" << QByteArray("login/passwordHash=" + hash + "\n" + entry)
+        << "holds the password entry more than once";
+    QTest::newRow("a folder in place of the file")
+        << "folder" << QByteArray() << "is not a regular file";
+    QTest::newRow("a pipe in place of the file")
+        << "pipe" << QByteArray() << "is not a regular file";
+    QTest::newRow("a file in place of its folder")
+        << "file for folder" << QByteArray() << "cannot be read: Not a directory";
+    QTest::newRow("a link to nothing")
+        << "dangling link" << QByteArray() << "cannot be read: No such file or directory";
+    // Permission bits do not stop root: these two run only for another user.
+    QTest::newRow("unreadable file")
+        << "unreadable" << entry << "cannot be read: Permission denied";
+    QTest::newRow("unsearchable folder")
+        << "unsearchable" << entry << "cannot be read: Permission denied";
+}
+
+void tst_Login::untrustedSettingsFileRefusesEveryLogin() {
+    QFETCH(QString, shape);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const std::string path = SettingsFilePath();
+    const fs::path folder = fs::path(path).parent_path();
+    if ((shape == "unreadable" || shape == "unsearchable") && geteuid() == 0)
+        QSKIP("root reads every file whatever its permissions");
+    if (shape == "folder") {
+        fs::create_directories(path);
+    } else if (shape == "pipe") {
+        fs::create_directories(folder);
+        QCOMPARE(mkfifo(path.c_str(), 0600), 0);
+    } else if (shape == "file for folder") {
+        fs::create_directories(folder.parent_path());
+        std::ofstream(folder) << "[login]\n";
+    } else if (shape == "dangling link") {
+        fs::create_directories(folder);
+        fs::create_symlink(folder / "gone.conf", path);
+    } else {
+        WriteSettings(bytes.toStdString());
+        if (shape == "unreadable") fs::permissions(path, fs::perms::none);
+        if (shape == "unsearchable") fs::permissions(folder, fs::perms::none);
+    }
+    const QString expected =
+        QStringLiteral("the settings file %1 %2").arg(QString::fromStdString(path), reason);
+
+    for (const char* typed : {"", "right"}) {
+        const QString message = SettingsErrorOf([&] { CheckLoginPassword(typed); });
+        QVERIFY2(message.startsWith(expected), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("; the login is refused")), qPrintable(message));
+    }
+    QVERIFY(SettingsErrorOf([] { LoginPasswordConfigured(); }).startsWith(expected));
+    // The batch commands stop before asking anything.
+    std::istringstream in("right\n");
+    std::ostringstream err;
+    QVERIFY(SettingsErrorOf([&] { BatchLogin(in, err); }).startsWith(expected));
+    QCOMPARE(QString::fromStdString(err.str()), QString());
+    // The window refuses with the reason, whatever is typed, and stays open.
+    for (const QString& typed : {QString(), QStringLiteral("right")}) {
+        frmLogin dialog;
+        dialog.show();
+        dialog.txtPassword->setText(typed);
+        SeenMessage seen;
+        ReadMessageThenOk(seen);
+        dialog.cmdOK->click();
+        QVERIFY(seen.seen);
+        QCOMPARE(seen.title, QStringLiteral("Login"));
+        QVERIFY2(seen.text.startsWith("T" + expected.mid(1)), qPrintable(seen.text));
+        QVERIFY2(seen.text.endsWith(QStringLiteral("; the login is refused.")),
+                 qPrintable(seen.text));
+        QCOMPARE(dialog.OK, false);
+        QVERIFY(dialog.isVisible());
+    }
+}
+
+void tst_Login::settingsWithoutPasswordEntryAreTheDefault_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("other settings") << QByteArray("[window]\nwidth=800\n[General]\nx=\"a, b\"\n");
+    QTest::newRow("comments and an empty login section")
+        << QByteArray("; porvik\r\n# settings\r\n[login]\r\n\r\n");
+    QTest::newRow("the key in another section") << QByteArray("[other]\npasswordHash=x\n");
+}
+
+void tst_Login::settingsWithoutPasswordEntryAreTheDefault() {
+    QFETCH(QByteArray, bytes);
+    WriteSettings(bytes.toStdString());
+    QVERIFY(!LoginPasswordConfigured());
+    QVERIFY(CheckLoginPassword(""));
+    QVERIFY(!CheckLoginPassword(" "));
+    std::istringstream in;
+    std::ostringstream err;
+    QVERIFY(BatchLogin(in, err));
+}
+
+void tst_Login::settingsFileIsPrivateAndKeepsOtherSettings() {
+    const fs::path path = SettingsFilePath();
+    const mode_t mask = umask(022);
+    SetLoginPassword("first", HashCost::Minimal());
+    QCOMPARE(fs::status(path).permissions(), fs::perms(0600));
+    QCOMPARE(fs::status(path.parent_path()).permissions(), fs::perms(0700));
+
+    // Rewritten over a file that others could read, beside other settings, in a folder that
+    // existed: the file becomes private, the folder stays as it was, the other lines stay.
+    const std::string hash = HashOf("old");
+    WriteSettings("; kept\n[window]\nwidth=800\n\n[login]\npasswordHash=\"" + hash +
+                  "\"\nother=1\n");
+    fs::permissions(path, fs::perms(0644));
+    fs::permissions(path.parent_path(), fs::perms(0755));
+    QVERIFY(CheckLoginPassword("old"));  // the quoted form Qt's settings wrote is read
+    SetLoginPassword("second", HashCost::Minimal());
+    umask(mask);
+    QCOMPARE(fs::status(path).permissions(), fs::perms(0600));
+    QCOMPARE(fs::status(path.parent_path()).permissions(), fs::perms(0755));
+    QVERIFY(CheckLoginPassword("second"));
+    const QByteArray bytes = SettingsFileBytes();
+    QVERIFY(bytes.startsWith("; kept\n[window]\nwidth=800\n\n[login]\npasswordHash=\"$argon2id$"));
+    QVERIFY(bytes.endsWith("\"\nother=1\n"));
+    QVERIFY(!bytes.contains(QByteArray::fromStdString(hash)));
+    // Only the settings file is left in the folder: no temporary file.
+    QCOMPARE(QDir(QString::fromStdString(path.parent_path().string()))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("porvik.conf")});
+
+    // Without the password the other settings stay; with nothing left the file goes.
+    SetLoginPassword("");
+    QVERIFY(!LoginPasswordConfigured());
+    QVERIFY(SettingsFileBytes().contains("width=800"));
+    WriteSettings("[login]\npasswordHash=\"" + hash + "\"\n");
+    SetLoginPassword("");
+    QVERIFY(!fs::exists(path));
+    QVERIFY(CheckLoginPassword(""));
+}
+
+void tst_Login::setPasswordReplacesADamagedFile() {
+    for (const std::string& damaged : {std::string("\x00\xff garbage [[[\n", 15), std::string()}) {
+        WriteSettings(damaged);
+        std::istringstream in("new one\nnew one\n");
+        std::ostringstream err;
+        QCOMPARE(SetPasswordCommand(in, err, HashCost::Minimal()), 0);
+        QVERIFY(CheckLoginPassword("new one"));
+        QVERIFY(!SettingsFileBytes().contains("garbage"));
+        QCOMPARE(fs::status(SettingsFilePath()).permissions(), fs::perms(0600));
+    }
+    // An empty answer over a damaged file restores the default: no file.
+    WriteSettings("garbage\n");
+    SetLoginPassword("");
+    QVERIFY(!fs::exists(SettingsFilePath()));
+    QVERIFY(CheckLoginPassword(""));
 }
 
 void tst_Login::batchLogin_data() {
