@@ -139,14 +139,22 @@ int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator&
     return 0;
 }
 
-/// Refuses a database file that is not there: a batch command never starts a new, empty
-/// directory (which would, for one, replace porvik.txt with an empty index).
+/// Refuses a database file that is not there, or is there with nothing in it (0 bytes, which
+/// SQLite would take as a new database): a batch command never starts a new, empty directory
+/// (which would, for one, replace porvik.txt with an empty index).
 void RequireDatabase(const std::filesystem::path& database) {
     std::error_code ec;
     const bool there = std::filesystem::exists(database, ec);
     if (!there && !ec) {
         throw PorvikError(PorvikError::Kind::Data,
                           "The database \"" + database.string() + "\" does not exist.",
+                          database.string());
+    }
+    if (there && std::filesystem::is_regular_file(database, ec) &&
+        std::filesystem::file_size(database, ec) == 0 && !ec) {
+        throw PorvikError(PorvikError::Kind::Data,
+                          "The database \"" + database.string() +
+                              "\" is an empty file (0 bytes), not a directory database.",
                           database.string());
     }
 }

@@ -313,6 +313,26 @@ TEST_F(BatchRunTest, MissingDatabaseIsRefusedAndNotCreated) {
     EXPECT_FALSE(Exists("porvik.txt"));
 }
 
+TEST_F(BatchRunTest, EmptyDatabaseFileIsRefusedAndLeftEmpty) {
+    // A 0-byte file would become a new, empty directory: write-index would then replace the
+    // index with an empty one.
+    std::ofstream("porvik.txt") << "T:the index of last week\r\n";
+    std::ofstream(Database()).flush();
+    const std::vector<std::vector<std::string>> commands = {
+        {"write-index"},          {"export-email"}, {"write-page", "1"},
+        {"write-menu-page", "1"}, {"publish"},      {"check"}};
+    for (const std::vector<std::string>& words : commands) {
+        err_.str("");
+        EXPECT_EQ(Run(words), 1) << words[0];
+        EXPECT_EQ(err_.str(), "porvik: The database \"" + Database().string() +
+                                  "\" is an empty file (0 bytes), not a directory database.\n")
+            << words[0];
+    }
+    EXPECT_EQ(std::filesystem::file_size(Database()), 0u);
+    EXPECT_EQ(ReadBytes("porvik.txt"), "T:the index of last week\r\n");
+    EXPECT_FALSE(Exists("email.txt"));
+}
+
 TEST_F(BatchRunTest, FileThatIsNoDatabaseIsRefused) {
     std::ofstream(Database()) << "just some text, not a directory\n";
     EXPECT_EQ(Run({"export-email"}), 1);

@@ -132,7 +132,7 @@ TEST_F(RecoveryRunTest, BackupOfAMissingOrEmptyDatabaseIsRefused) {
     EXPECT_EQ(err_.str(), "porvik: The database \"" + Database().string() + "\" does not exist.\n");
     std::ofstream(Database()).flush();  // 0 bytes
     EXPECT_EQ(Run({"backup", "copy.db"}), 1);
-    EXPECT_NE(err_.str().find("has no table porvik"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("is an empty file (0 bytes)"), std::string::npos) << err_.str();
     EXPECT_EQ(fs::file_size(Database()), 0u);
     EXPECT_FALSE(fs::exists("copy.db"));
 }
