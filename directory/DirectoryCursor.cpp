@@ -8,126 +8,29 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "directory/CursorImpl.h"
 #include "directory/PorvikError.h"
 
 namespace porvik {
 
 namespace fs = std::filesystem;
 
+using cursor_impl::ColumnList;
+using cursor_impl::kBlockRows;
+using cursor_impl::kEmptyTable;
+using cursor_impl::kGone;
+using cursor_impl::kNoCurrent;
+using cursor_impl::Refuse;
+using cursor_impl::Statement;
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-
-/// Most listings one read-ahead block of a walk holds. After a write the blocks start again at
-/// one listing and double, so a walk that writes most listings reads little it throws away.
-constexpr std::int64_t kBlockRows = 256;
-
-[[noreturn]] void Refuse(const std::string& message, const std::string& where = {}) {
-    throw PorvikError(PorvikError::Kind::Data, message, where);
-}
-
-const char* const kNoCurrent = "No current listing.";
-const char* const kEmptyTable = "The table is empty.";
-const char* const kGone = "The listing no longer exists; another program deleted it.";
-
-/// The 21 column names, quoted, each followed by `suffix`, joined by ", ".
-std::string ColumnList(const char* suffix = "") {
-    std::string s;
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (i) s += ", ";
-        s += '"';
-        s += FieldName(i);
-        s += '"';
-        s += suffix;
-    }
-    return s;
-}
-
-/// `text` in lower case (ASCII letters only): SQLite column names ignore letter case.
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-/// Owns one prepared statement; reset before every use.
-class Statement {
-  public:
-    Statement() = default;
-    Statement(sqlite3* db, std::string sql) : db_(db), sql_(std::move(sql)) {
-        if (sqlite3_prepare_v2(db_, sql_.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) Fail();
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(Statement&& o) noexcept { *this = std::move(o); }
-    Statement& operator=(Statement&& o) noexcept {
-        std::swap(db_, o.db_);
-        std::swap(stmt_, o.stmt_);
-        std::swap(sql_, o.sql_);
-        return *this;
-    }
-
-    sqlite3_stmt* get() const { return stmt_; }
-    const std::string& sql() const { return sql_; }
-
-    /// Resets the statement (every use binds all its parameters anew). A reset statement holds
-    /// no lock on the file, so other programs can write between two moves.
-    void Reset() { sqlite3_reset(stmt_); }
-    void Bind(int index, std::int64_t v) { Check(sqlite3_bind_int64(stmt_, index, v)); }
-    void Bind(int index, const FieldValue& v) {
-        if (!v)
-            Check(sqlite3_bind_null(stmt_, index));
-        else
-            Check(sqlite3_bind_text(stmt_, index, v->data(), static_cast<int>(v->size()),
-                                    SQLITE_TRANSIENT));
-    }
-    /// One step: true for a row, false when done; throws on an error.
-    bool Step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        const std::string message = Message();
-        sqlite3_reset(stmt_);  // gives up any lock the failed step held
-        Refuse(message, sql_);
-    }
-    /// Column `i` of the row into `out` (NULL stays no value); reuses the string's storage.
-    void ColumnInto(int i, FieldValue& out) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        if (!text && sqlite3_column_type(stmt_, i) == SQLITE_NULL) {
-            out.reset();
-            return;
-        }
-        if (!out) out.emplace();
-        if (text)
-            out->assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
-        else
-            out->clear();  // a zero-length blob
-    }
-
-    [[noreturn]] void Fail() const { Refuse(Message(), sql_); }
-
-    /// The readable sentence for the connection's last error.
-    std::string Message() const {
-        std::string message = "The database failed: ";
-        message += sqlite3_errmsg(db_);
-        message += '.';
-        return message;
-    }
-
-  private:
-    void Check(int rc) const {
-        if (rc != SQLITE_OK) Fail();
-    }
-
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
-    std::string sql_;
-};
 
 /// Home folder from $HOME; the password database when HOME is unset or empty.
 fs::path HomeFolder() {
@@ -137,111 +40,6 @@ fs::path HomeFolder() {
 }
 
 }  // namespace
-
-struct DirectoryCursor::Impl {
-    fs::path path;
-    sqlite3* db = nullptr;
-    Statement selectRow, insertRow, updateRow, deleteRow, begin, commit, rollback;
-    Statement selectBlock, beginRead;
-
-    /// Row ids of the listings in the cursor's order (ascending rowid).
-    std::vector<Bookmark> rows;
-    /// Position in `rows`: -1 before the first listing, rows.size() past the end. After Delete
-    /// it is the position of the listing that followed the deleted one, and `deleted` is set.
-    std::int64_t index = -1;
-    bool deleted = false;
-
-    EditMode mode = EditMode::None;
-    Listing pending;               ///< the listing being added or changed
-    std::int64_t savedIndex = -1;  ///< where AddNew left from
-    bool savedDeleted = false;
-
-    /// The current row as last read; `cachedRow` 0 when nothing is cached.
-    Listing cached;
-    Bookmark cachedRow = 0;
-    bool cachedGone = false;
-
-    Bookmark lastModified = 0;
-    bool hasLastModified = false;
-
-    CursorObserver* observer = nullptr;
-    bool notifying = false;
-
-    /// Open WalkScopes; while above 0 the listings are read ahead in blocks.
-    int walkDepth = 0;
-    /// The walk's read transaction is open (it begins with the first block).
-    bool readOpen = false;
-    /// Listings read ahead: `blockUsed` rows of ascending row id, `blockIds[k]` that of
-    /// `block[k]`. The block tells about every row id from `blockFrom` to `blockTo`: one in that
-    /// range that it lacks is not in the table. Storage is kept for the next block.
-    std::vector<Listing> block;
-    std::vector<Bookmark> blockIds;
-    std::size_t blockUsed = 0;
-    std::size_t blockHint = 0;  ///< where the next lookup looks first (walks go forward)
-    Bookmark aheadRow = 0;      ///< row id of block[aheadAt], the one last looked up; 0: none
-    std::size_t aheadAt = 0;
-    Bookmark blockFrom = 1, blockTo = 0;
-    std::int64_t blockSize = kBlockRows;  ///< rows the next block asks for
-
-    ~Impl() {
-        // Statements go before the connection.
-        selectBlock = {};
-        beginRead = {};
-        selectRow = {};
-        insertRow = {};
-        updateRow = {};
-        deleteRow = {};
-        begin = {};
-        commit = {};
-        rollback = {};
-        sqlite3_close_v2(db);
-    }
-
-    [[noreturn]] void FailDb(const std::string& what, const std::string& where) const {
-        Refuse(what + ": " + sqlite3_errmsg(db) + ".", where);
-    }
-
-    std::int64_t Count() const { return static_cast<std::int64_t>(rows.size()); }
-    bool OnListing() const {
-        return mode != EditMode::Adding && !deleted && index >= 0 && index < Count();
-    }
-
-    void Open();
-    void CheckTable();
-    void CreateTable();
-    void LoadRows();
-
-    const Listing& Read();
-    const Listing* ReadAhead(Bookmark id);
-    void FillBlock(Bookmark from);
-    void DropBlock() {
-        aheadRow = 0;
-        blockUsed = 0;
-        blockFrom = 1;
-        blockTo = 0;
-    }
-    void EndRead() noexcept;
-    /// Before a write or Refresh inside a walk: ends the read transaction (a write then takes
-    /// its own, and other programs get their turn) and drops what was read ahead.
-    void SuspendWalk(std::int64_t nextBlockSize) {
-        if (walkDepth == 0) return;
-        EndRead();
-        DropBlock();
-        blockSize = nextBlockSize;
-    }
-    void Exec(Statement& s) {
-        s.Reset();
-        s.Step();
-    }
-    template <class Body>
-    void InTransaction(Body&& body);
-
-    void Notify(void (CursorObserver::*event)(DirectoryCursor&), DirectoryCursor& self);
-    void NotifyBefore(DirectoryCursor& self) { Notify(&CursorObserver::BeforeMove, self); }
-    void NotifyAfter(DirectoryCursor& self) { Notify(&CursorObserver::AfterMove, self); }
-    void DropPending();
-    void Place(std::int64_t newIndex);
-};
 
 void DirectoryCursor::Impl::Open() {
     const std::string name = path.string();
@@ -299,52 +97,6 @@ void DirectoryCursor::Impl::Open() {
     LoadRows();
 }
 
-void DirectoryCursor::Impl::CheckTable() {
-    const std::string name = path.string();
-    // Reading the schema is the first read of the file: a file that is no database fails here.
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql = "SELECT name FROM pragma_table_info('porvik')";
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    std::vector<std::string> columns;
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            columns.push_back(Lower(text ? text : ""));
-        }
-    }
-    const std::string error = sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
-    if (rc == SQLITE_NOTADB)
-        Refuse("The database file " + name + " is not an SQLite database.", name);
-    if (rc != SQLITE_DONE)
-        Refuse("The database file " + name + " cannot be read: " + error + ".", name);
-    if (columns.empty()) Refuse("The database file " + name + " has no table porvik.", name);
-
-    std::string missing;
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (std::find(columns.begin(), columns.end(), Lower(FieldName(i))) == columns.end()) {
-            if (!missing.empty()) missing += ", ";
-            missing += FieldName(i);
-        }
-    }
-    if (!missing.empty())
-        Refuse("The database file " + name +
-                   " has no usable table porvik (missing columns: " + missing + ").",
-               name);
-}
-
-void DirectoryCursor::Impl::CreateTable() {
-    const std::string sql = "CREATE TABLE IF NOT EXISTS porvik (" + ColumnList(" TEXT") + ")";
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string message = "The table porvik cannot be created in " + path.string() + ": " +
-                              (err ? err : sqlite3_errmsg(db)) + ".";
-        sqlite3_free(err);
-        Refuse(message, sql);
-    }
-}
-
 void DirectoryCursor::Impl::LoadRows() {
     Statement s(db, "SELECT rowid FROM porvik ORDER BY rowid");
     std::vector<Bookmark> ids;
@@ -375,66 +127,6 @@ const Listing& DirectoryCursor::Impl::Read() {
     }
     if (cachedGone) Refuse(kGone, selectRow.sql());
     return cached;
-}
-
-const Listing* DirectoryCursor::Impl::ReadAhead(Bookmark id) {
-    if (id == aheadRow) return &block[aheadAt];  // the fields of one listing are read in turn
-    if (id < blockFrom || id > blockTo) FillBlock(id);
-    std::size_t k = blockHint;
-    if (k >= blockUsed || blockIds[k] != id) {
-        const auto end = blockIds.begin() + static_cast<std::ptrdiff_t>(blockUsed);
-        const auto it = std::lower_bound(blockIds.begin(), end, id);
-        if (it == end || *it != id) return nullptr;  // not in the table
-        k = static_cast<std::size_t>(it - blockIds.begin());
-    }
-    blockHint = k + 1;
-    aheadRow = id;
-    aheadAt = k;
-    return &block[k];
-}
-
-void DirectoryCursor::Impl::FillBlock(Bookmark from) {
-    DropBlock();
-    if (!readOpen && sqlite3_get_autocommit(db)) {
-        Exec(beginRead);  // deferred: the snapshot starts with the first row read
-        readOpen = true;
-    }
-    const auto size = static_cast<std::size_t>(blockSize);
-    if (block.size() < size) {
-        block.resize(size);
-        blockIds.resize(size);
-    }
-    Statement& s = selectBlock;
-    s.Reset();
-    s.Bind(1, from);
-    s.Bind(2, blockSize);
-    std::size_t n = 0;
-    while (n < size && s.Step()) {
-        blockIds[n] = sqlite3_column_int64(s.get(), 0);
-        for (int i = 0; i < kFieldCount; ++i) s.ColumnInto(i + 1, block[n][i]);
-        ++n;
-    }
-    s.Reset();
-    blockUsed = n;
-    blockHint = 0;
-    blockFrom = from;
-    // A short block reached the end of the table: it covers every row id after `from`.
-    blockTo = n == size ? blockIds[n - 1] : std::numeric_limits<Bookmark>::max();
-    blockSize = std::min(blockSize * 2, kBlockRows);
-}
-
-void DirectoryCursor::Impl::EndRead() noexcept {
-    if (!readOpen) return;
-    readOpen = false;
-    if (sqlite3_get_autocommit(db)) return;
-    commit.Reset();
-    const int rc = sqlite3_step(commit.get());
-    commit.Reset();
-    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db)) {
-        rollback.Reset();
-        sqlite3_step(rollback.get());
-        rollback.Reset();
-    }
 }
 
 template <class Body>
@@ -722,22 +414,6 @@ void DirectoryCursor::Refresh() {
 
 void DirectoryCursor::SetObserver(CursorObserver* observer) {
     impl_->observer = observer;
-}
-
-DirectoryCursor::WalkScope::WalkScope(DirectoryCursor& cursor) : cursor_(cursor) {
-    Impl& d = *cursor_.impl_;
-    if (d.walkDepth++ > 0) return;
-    d.DropBlock();
-    d.blockSize = kBlockRows;
-    d.cachedRow = 0;  // the walk reads every listing from its own snapshot
-}
-
-DirectoryCursor::WalkScope::~WalkScope() {
-    Impl& d = *cursor_.impl_;
-    if (--d.walkDepth > 0) return;
-    d.EndRead();
-    d.DropBlock();
-    d.cachedRow = 0;  // outside the walk the next read is fresh again
 }
 
 }  // namespace porvik
