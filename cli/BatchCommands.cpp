@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/SiteCommands.h"
+#include "cli/DataCommands.h"
 #include "directory/DirectoryCursor.h"
 #include "directory/PorvikError.h"
 #include "site/SiteWriters.h"
@@ -45,6 +46,10 @@ constexpr CommandForm kCommands[] = {
     {"set-password", Operands::None, false},
     // Backup of the database.
     {"backup", Operands::File, true, "--force ", "TARGET, the file to write the copy to"},
+    // Moving listings in and out: their own words and options, read by DataCommands.
+    {"import-mdb", Operands::None, true},
+    {"import-csv", Operands::None, true},
+    {"export-csv", Operands::None, true},
 };
 
 const CommandForm* FindCommand(std::string_view name) {
@@ -76,6 +81,7 @@ std::string CheckCommand(const CommandLine& line, bool commandSeen) {
     if (IsSiteCommand(line.command)) return CheckSiteCommand(line.command, line.arguments);
     const CommandForm* form = FindCommand(line.command);
     if (!form) return "unknown command \"" + line.command + "\"";
+    if (IsDataCommand(line.command)) return CheckDataCommand(line);
     const bool position = form->operands == Operands::Position;
     const std::size_t wanted = form->operands == Operands::None ? 0 : 1;
     if (line.arguments.size() < wanted) {
@@ -125,6 +131,7 @@ int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator&
                 std::ostream& err) {
     const std::string& command = line.command;
     if (IsSiteCommand(command)) return RunSiteCommand(command, line.arguments, cursor, op, err);
+    if (command == "export-csv") return RunExportCommand(line, cursor, op);
     if (command == "write-index") {
         WriteSearchIndex(cursor, op);
         return 0;
@@ -222,6 +229,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 if (SiteOptionTakesValue(std::string(word)) && i + 1 < argc) {
                     line.arguments.emplace_back(argv[++i]);
                 }
+            } else if (commandSeen && IsDataCommand(line.command) && IsDataOption(word)) {
+                // A data command's own option (and its value), read by CheckDataCommand.
+                line.arguments.emplace_back(word);
+                if (DataOptionTakesValue(word) && i + 1 < argc)
+                    line.arguments.emplace_back(argv[++i]);
             } else {
                 fail("unknown option \"" + std::string(word) + "\"");
             }
@@ -256,7 +268,8 @@ std::string UsageText() {
            "  write-menu-page POS  the same with the menu page and its newsites.htm entry\n"
            "  export-email         rewrite email.txt with the e-mail address of every listing\n" +
            SiteCommandsUsage() +
-           "  set-password         set the password that the login asks for\n"
+           "  set-password         set the password that the login asks for\n" +
+           DataUsageText() +
            "\n"
            "  backup [--force] TARGET\n"
            "                       copy the database to the file TARGET, also while the\n"
@@ -292,6 +305,11 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::funct
     }
     BatchOperator op(err, &err == &std::cerr && isatty(STDERR_FILENO));
     try {
+        if (IsImportCommand(line.command)) {  // creates a missing database; no cursor
+            const int code = RunImportCommand(line, op);
+            op.EndProgress();
+            return code;
+        }
         RequireDatabase(line.database);
         int code = 0;
         if (line.command == "backup") {

@@ -67,6 +67,8 @@ class OutputFile {
     std::size_t IndexValue(std::string_view utf8);
     /// CleanedValue and the marker rule of IndexValue together (Description, Keywords).
     std::size_t CleanedIndexValue(std::string_view utf8);
+    /// A field value of a UTF-8 file (the CSV export): its bytes as they are, no code page.
+    void Utf8Value(std::string_view utf8) { Literal(utf8); }
     /// The line end of every file: CR LF.
     void CrLf() { Literal("\r\n"); }
     /// A text of a file that is not in the code page (the UTF-8 settings file), byte for byte.

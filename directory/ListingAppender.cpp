@@ -1,0 +1,295 @@
+// ListingAppender over SQLite: one write transaction on an existing file, or a new file built
+// beside the target and renamed into place.
+#include "directory/ListingAppender.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "directory/PorvikError.h"
+
+namespace porvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+[[noreturn]] void Refuse(const std::string& message, const std::string& where = {}) {
+    throw PorvikError(PorvikError::Kind::Data, message, where);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string QuotedColumns() {
+    std::string s;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (i) s += ", ";
+        s += '"';
+        s += FieldName(i);
+        s += '"';
+    }
+    return s;
+}
+
+/// The folders of `folder` that do not exist yet, outermost first.
+std::vector<fs::path> MissingFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
+}  // namespace
+
+struct ListingAppender::Impl {
+    fs::path target;
+    fs::path temp;                      ///< the new file being built; empty for an existing one
+    std::vector<fs::path> madeFolders;  ///< folders created for a new file, outermost first
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    bool open = false;  ///< the transaction is open
+    bool committed = false;
+    std::int64_t existing = 0;
+    std::int64_t appended = 0;
+    std::int64_t firstRow = 0;
+
+    ~Impl() {
+        sqlite3_finalize(insert);
+        if (open && temp.empty()) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        if (!committed) RemoveNewFile();
+    }
+
+    void RemoveNewFile() noexcept {
+        std::error_code ec;
+        if (!temp.empty()) {
+            fs::remove(temp, ec);
+            fs::remove(fs::path(temp.string() + "-journal"), ec);
+        }
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) fs::remove(*it, ec);
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        Refuse("The database " + target.string() + " " + what + ": " + sqlite3_errmsg(db) + ".",
+               target.string());
+    }
+
+    void Exec(const char* sql, const char* what) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(what);
+    }
+
+    void OpenExisting();
+    void CreateNew();
+    void CheckTable();
+    void Prepare();
+};
+
+void ListingAppender::Impl::OpenExisting() {
+    const std::string name = target.string();
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        std::string message = "The database file " + name + " cannot be opened: ";
+        message += db ? sqlite3_errmsg(db) : "out of memory";
+        Refuse(message + ".", name);
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The write lock first, so the count and the appended rows belong to one state of the table.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (sqlite3_errcode(db) == SQLITE_NOTADB)
+            Refuse("The database file " + name + " is not an SQLite database.", name);
+        Fail("cannot be written");
+    }
+    open = true;
+    std::error_code ec;
+    if (fs::file_size(target, ec) == 0 && !ec) {
+        // A file of 0 bytes is a new database, as for the cursor; the table is part of the
+        // transaction, so a failed import leaves the file empty.
+        Exec(("CREATE TABLE porvik (" + QuotedColumns() + ")").c_str(), "cannot be written");
+    }
+    CheckTable();
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM porvik", -1, &count, nullptr) != SQLITE_OK ||
+        sqlite3_step(count) != SQLITE_ROW) {
+        sqlite3_finalize(count);
+        Fail("cannot be read");
+    }
+    existing = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+}
+
+void ListingAppender::Impl::CreateNew() {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    madeFolders = MissingFolders(folder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        Refuse("The folder " + folder.string() + " cannot be created: " + ec.message() + ".",
+               folder.string());
+    // A name of our own beside the target, so the rename stays in one file system.
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = folder / ("." + target.filename().string() + ".import-" + std::to_string(getpid()) +
+                         "-" + std::to_string(attempt));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const std::string reason = std::generic_category().message(errno);
+        temp.clear();
+        Refuse("The database file " + target.string() + " cannot be created: " + reason + ".",
+               target.string());
+    }
+    ::close(fd);
+    const std::string name = temp.string();
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
+        Fail("cannot be created");
+    sqlite3_extended_result_codes(db, 0);
+    // Nobody else sees this file before the rename, and a failure deletes it: no journal needed.
+    Exec("PRAGMA journal_mode = OFF", "cannot be created");
+    Exec("PRAGMA synchronous = OFF", "cannot be created");
+    Exec("BEGIN", "cannot be created");
+    open = true;
+    Exec(("CREATE TABLE porvik (" + QuotedColumns() + ")").c_str(), "cannot be created");
+}
+
+void ListingAppender::Impl::CheckTable() {
+    const std::string name = target.string();
+    sqlite3_stmt* stmt = nullptr;
+    int rc =
+        sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('porvik')", -1, &stmt, nullptr);
+    std::vector<std::string> columns;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            columns.push_back(Lower(text ? text : ""));
+        }
+    }
+    const std::string error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_NOTADB)
+        Refuse("The database file " + name + " is not an SQLite database.", name);
+    if (rc != SQLITE_DONE)
+        Refuse("The database file " + name + " cannot be read: " + error + ".", name);
+    if (columns.empty()) Refuse("The database file " + name + " has no table porvik.", name);
+    std::string missing;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (std::find(columns.begin(), columns.end(), Lower(FieldName(i))) == columns.end()) {
+            if (!missing.empty()) missing += ", ";
+            missing += FieldName(i);
+        }
+    }
+    if (!missing.empty())
+        Refuse("The database file " + name +
+                   " has no usable table porvik (missing columns: " + missing + ").",
+               name);
+}
+
+void ListingAppender::Impl::Prepare() {
+    std::string params;
+    for (int i = 0; i < kFieldCount; ++i) params += i ? ", ?" : "?";
+    const std::string sql = "INSERT INTO porvik (" + QuotedColumns() + ") VALUES (" + params + ")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
+        Fail("cannot be written");
+}
+
+ListingAppender::ListingAppender(fs::path database) : impl_(std::make_unique<Impl>()) {
+    impl_->target = std::move(database);
+    std::error_code ec;
+    const bool exists = fs::exists(impl_->target, ec);
+    if (ec)
+        Refuse("The database file " + impl_->target.string() +
+                   " cannot be reached: " + ec.message() + ".",
+               impl_->target.string());
+    if (exists)
+        impl_->OpenExisting();
+    else
+        impl_->CreateNew();
+    impl_->Prepare();
+}
+
+ListingAppender::~ListingAppender() = default;
+
+std::int64_t ListingAppender::ExistingCount() const {
+    return impl_->existing;
+}
+
+std::int64_t ListingAppender::AppendedCount() const {
+    return impl_->appended;
+}
+
+std::int64_t ListingAppender::FirstRowId() const {
+    return impl_->firstRow;
+}
+
+void ListingAppender::Append(const Listing& listing) {
+    Impl& m = *impl_;
+    if (!m.open) Refuse("The import is already finished.");
+    sqlite3_stmt* s = m.insert;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldValue& v = listing[i];
+        const int rc =
+            v ? sqlite3_bind_text(s, i + 1, v->data(), static_cast<int>(v->size()), SQLITE_STATIC)
+              : sqlite3_bind_null(s, i + 1);
+        if (rc != SQLITE_OK) m.Fail("refused a listing");
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) m.Fail("refused a listing");
+    if (m.appended++ == 0) m.firstRow = sqlite3_last_insert_rowid(m.db);
+}
+
+void ListingAppender::Commit() {
+    Impl& m = *impl_;
+    if (!m.open) return;
+    sqlite3_finalize(m.insert);
+    m.insert = nullptr;
+    if (sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        m.Fail("cannot be written");
+    m.open = false;
+    if (m.temp.empty()) {
+        m.committed = true;
+        return;
+    }
+    // The new file is complete: on disk first, then under its name.
+    if (sqlite3_close_v2(m.db) != SQLITE_OK) m.Fail("cannot be written");
+    m.db = nullptr;
+    const int fd = ::open(m.temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    // link() refuses to replace a file another program created meanwhile; rename() serves
+    // where the file system has no hard links.
+    int error = synced ? 0 : errno;
+    if (synced && ::link(m.temp.c_str(), m.target.c_str()) != 0) {
+        error = errno;
+        if (error != EEXIST && ::rename(m.temp.c_str(), m.target.c_str()) == 0) error = 0;
+    }
+    if (error) {
+        const std::string reason = error == EEXIST ? "another program created it meanwhile"
+                                                   : std::generic_category().message(error);
+        Refuse("The database file " + m.target.string() + " cannot be created: " + reason + ".",
+               m.target.string());
+    }
+    std::error_code ec;
+    fs::remove(m.temp, ec);  // the link's other name (gone already after a rename)
+    m.committed = true;
+}
+
+}  // namespace porvik

@@ -1,0 +1,372 @@
+// CsvImport: the file is read in blocks and fed to libcsv one physical line at a time, so every
+// record knows the line it starts on; records become listings as they come (nothing is held).
+#include "tools/CsvImport.h"
+
+#include <csv.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "directory/PorvikError.h"
+
+namespace porvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 16;
+
+/// The code points of Windows-1252 bytes 0x80..0x9F; the rest are their own.
+constexpr char16_t kHigh1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+/// Where a run of UTF-8 stops: at `bytes.size()`, at a bad sequence (`bad`), or at a
+/// sequence the end cuts short (not `bad`).
+std::size_t Utf8Scan(std::string_view bytes, bool& bad) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    bad = false;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            bad = true;
+            return i;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            if (i + k >= n) return i;  // cut short by the end
+            const unsigned char b = s[i + k];
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
+                bad = true;
+                return i;
+            }
+        }
+        i += len;
+    }
+    return i;
+}
+
+/// Counts physical lines: LF, CR LF and a lone CR each end one.
+class LineCounter {
+  public:
+    void Count(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (c == '\n') {
+                if (!afterCr_) ++ended_;
+                afterCr_ = false;
+            } else {
+                if (afterCr_) afterCr_ = false;
+                if (c == '\r') {
+                    ++ended_;
+                    afterCr_ = true;
+                }
+            }
+        }
+    }
+    std::int64_t Line() const { return ended_ + 1; }
+
+  private:
+    std::int64_t ended_ = 0;
+    bool afterCr_ = false;
+};
+
+/// The file, read block by block.
+class InputFile {
+  public:
+    explicit InputFile(const fs::path& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) Fail(errno);
+    }
+    ~InputFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    /// Up to `size` bytes into `buf`; 0 at the end.
+    std::size_t Read(char* buf, std::size_t size) {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) Fail(errno);
+        }
+    }
+    void Rewind() {
+        if (::lseek(fd_, 0, SEEK_SET) != 0) Fail(errno);
+    }
+
+  private:
+    [[noreturn]] void Fail(int error) const {
+        throw PorvikError(PorvikError::Kind::File,
+                          "The file " + path_.string() +
+                              " cannot be read: " + std::generic_category().message(error) + ".",
+                          path_.string());
+    }
+
+    fs::path path_;
+    int fd_ = -1;
+};
+
+/// Whether the whole file is UTF-8, and the line of the first byte that is not.
+struct Utf8Verdict {
+    bool valid = true;
+    std::int64_t badLine = 0;
+};
+
+Utf8Verdict CheckUtf8(InputFile& in) {
+    std::vector<char> buf(kBlock + 4);
+    std::size_t carried = 0;
+    LineCounter lines;
+    for (;;) {
+        const std::size_t n = in.Read(buf.data() + carried, kBlock);
+        const std::size_t size = carried + n;
+        const std::string_view data(buf.data(), size);
+        bool bad = false;
+        const std::size_t valid = Utf8Scan(data, bad);
+        lines.Count(data.substr(0, valid));
+        if (bad || (n == 0 && valid < size)) return {false, lines.Line()};
+        if (n == 0) return {};
+        carried = size - valid;  // a character the block boundary cut
+        std::copy(buf.data() + valid, buf.data() + size, buf.data());
+    }
+}
+
+int NoSpace(unsigned char) {
+    return 0;
+}
+
+/// The parse: libcsv's callbacks gather a record's fields; the record then becomes the header
+/// or a listing. Nothing may throw through libcsv, so a failure is kept and raised after the
+/// feed that met it.
+class CsvReader {
+  public:
+    CsvReader(const fs::path& csv, const fs::path& database, const ImportOptions& options,
+              Operator& op, ImportSummary& summary)
+        : csv_(csv), database_(database), options_(options), op_(op), summary_(summary) {
+        if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)
+            throw std::bad_alloc();
+        csv_set_space_func(&parser_, NoSpace);  // blanks around a value belong to it
+    }
+    ~CsvReader() { csv_free(&parser_); }
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
+
+    void Run(InputFile& in, bool windows1252) {
+        std::vector<char> block(kBlock);
+        bool first = true;
+        bool pendingCr = false;  // the last block ended in CR: a LF may follow
+        for (;;) {
+            const std::size_t n = in.Read(block.data(), block.size());
+            if (n == 0) break;
+            std::string_view data(block.data(), n);
+            if (first && data.starts_with("\xEF\xBB\xBF")) {
+                data.remove_prefix(3);
+                if (!windows1252) summary_.encoding += " with a byte order mark";
+            }
+            first = false;
+            std::size_t start = 0, i = 0;
+            if (pendingCr) {
+                pendingCr = false;
+                if (!data.empty() && data[0] == '\n') {
+                    Feed(data.substr(0, 1), windows1252);
+                    start = i = 1;
+                }
+                EndLine();
+            }
+            for (; i < data.size(); ++i) {
+                const char c = data[i];
+                if (c != '\n' && c != '\r') continue;
+                if (c == '\r') {
+                    if (i + 1 == data.size()) {
+                        pendingCr = true;
+                        continue;
+                    }
+                    if (data[i + 1] == '\n') ++i;
+                }
+                Feed(data.substr(start, i + 1 - start), windows1252);
+                start = i + 1;
+                EndLine();
+            }
+            if (start < data.size()) Feed(data.substr(start), windows1252);
+        }
+        if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
+            Fail(recordLine_, "a quoted value is not closed before the end of the file");
+        Raise();
+        if (!headerSeen_) Fail(1, "the file has no header row naming the columns");
+    }
+
+  private:
+    void Feed(std::string_view bytes, bool windows1252) {
+        if (windows1252) {
+            converted_.clear();
+            AppendWindows1252AsUtf8(converted_, bytes);
+            bytes = converted_;
+        }
+        if (csv_parse(&parser_, bytes.data(), bytes.size(), OnField, OnRecord, this) !=
+            bytes.size()) {
+            Raise();
+            Fail(recordLine_,
+                 "a quote stands inside an unquoted value or right after a "
+                 "closing quote (quotes inside a value are doubled, and a quoted "
+                 "value ends at its closing quote)");
+        }
+        Raise();
+    }
+
+    /// After a line end: a record that begins now starts on the next line.
+    void EndLine() {
+        ++line_;
+        if (parser_.pstate == 0) recordLine_ = line_;  // between records
+    }
+
+    static void OnField(void* text, std::size_t len, void* self) {
+        auto& r = *static_cast<CsvReader*>(self);
+        if (r.failure_) return;
+        if (r.used_ == r.values_.size()) r.values_.emplace_back();
+        FieldValue& v = r.values_[r.used_++];
+        if (text)
+            v.emplace().assign(static_cast<const char*>(text), len);  // reuses the storage
+        else
+            v.reset();
+    }
+
+    static void OnRecord(int, void* self) {
+        auto& r = *static_cast<CsvReader*>(self);
+        if (r.failure_) return;
+        try {
+            r.Record();
+        } catch (...) {
+            r.failure_ = std::current_exception();
+        }
+        r.used_ = 0;
+    }
+
+    void Record() {
+        if (!headerSeen_) {
+            std::vector<std::string> names;
+            for (std::size_t c = 0; c < used_; ++c) names.push_back(values_[c].value_or(""));
+            summary_.mapping = MapColumns(std::move(names), options_.maps, csv_.string());
+            target_ = std::make_unique<ImportTarget>(database_, options_.dryRun, 0, op_, summary_);
+            headerSeen_ = true;
+            return;
+        }
+        const std::size_t columns = summary_.mapping.columns.size();
+        if (used_ > columns)
+            Fail(recordLine_, "the record has " + std::to_string(used_) +
+                                  " values, but the header names " + std::to_string(columns) +
+                                  " columns");
+        values_.resize(std::max(values_.size(), columns));
+        for (std::size_t c = used_; c < columns; ++c) values_[c].reset();  // a short record
+        FillListing(summary_.mapping, values_, listing_);
+        target_->Add(listing_);
+    }
+
+    void Raise() {
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+    [[noreturn]] void Fail(std::int64_t line, const std::string& reason) const {
+        throw PorvikError(PorvikError::Kind::Data,
+                          csv_.string() + ", line " + std::to_string(line) + ": " + reason + ".",
+                          csv_.string());
+    }
+
+  public:
+    void Finish() {
+        if (target_) target_->Finish();
+    }
+
+  private:
+    fs::path csv_, database_;
+    const ImportOptions& options_;
+    Operator& op_;
+    ImportSummary& summary_;
+    csv_parser parser_{};
+    std::string converted_;
+    std::vector<FieldValue> values_;
+    std::size_t used_ = 0;
+    Listing listing_;
+    bool headerSeen_ = false;
+    std::unique_ptr<ImportTarget> target_;
+    std::exception_ptr failure_;
+    std::int64_t line_ = 1;        ///< the line being fed
+    std::int64_t recordLine_ = 1;  ///< the line the record being read starts on
+};
+
+}  // namespace
+
+void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes) {
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+            continue;
+        }
+        const char32_t cp = b < 0xA0 ? kHigh1252[b - 0x80] : b;
+        if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+ImportSummary ImportCsv(const fs::path& csv, const fs::path& database, const ImportOptions& options,
+                        CsvEncoding encoding, Operator& op) {
+    ImportSummary summary;
+    summary.source = csv.string();
+    InputFile in(csv);
+    bool windows1252 = encoding == CsvEncoding::Windows1252;
+    if (encoding == CsvEncoding::Windows1252) {
+        summary.encoding = "Windows-1252 (as asked)";
+    } else {
+        const Utf8Verdict verdict = CheckUtf8(in);
+        in.Rewind();
+        if (!verdict.valid && encoding == CsvEncoding::Utf8)
+            throw PorvikError(PorvikError::Kind::Data,
+                              csv.string() + ", line " + std::to_string(verdict.badLine) +
+                                  ": the bytes there are not UTF-8.",
+                              csv.string());
+        windows1252 = !verdict.valid;
+        summary.encoding = verdict.valid
+                               ? "UTF-8"
+                               : "Windows-1252 (the file is not valid UTF-8; line " +
+                                     std::to_string(verdict.badLine) + " is the first that is not)";
+    }
+    CsvReader reader(csv, database, options, op, summary);
+    reader.Run(in, windows1252);
+    reader.Finish();
+    return summary;
+}
+
+}  // namespace porvik

@@ -1,0 +1,233 @@
+// MdbImport: libmdb walks the table row by row; each mapped column's value is turned into text
+// by the rules of the directory (not libmdb's own date and number formats).
+#include "tools/MdbImport.h"
+
+// glib.h first: mdbtools.h includes it inside extern "C", which C++ refuses.
+#include <glib.h>
+#include <mdbtools.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "directory/PorvikError.h"
+
+namespace porvik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Bytes a bound column receives at most (long memo values included).
+constexpr std::size_t kBindSize = 1 << 18;
+
+/// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+std::string MdbError(const fs::path& mdb, const std::string& what) {
+    return "The Access database " + mdb.string() + " " + what;
+}
+
+struct MdbCloser {
+    void operator()(MdbHandle* h) const { mdb_close(h); }
+};
+struct TableCloser {
+    void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+};
+
+/// The names of the user tables of the file.
+std::vector<std::string> TableNames(MdbHandle* mdb) {
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && !mdb_is_system_table(e)) names.push_back(e->object_name);
+    }
+    return names;
+}
+
+bool IsBinary(int type) {
+    return type == MDB_OLE || type == MDB_BINARY || type == MDB_COMPLEX;
+}
+
+const char* TypeName(int type) {
+    switch (type) {
+        case MDB_OLE:
+            return "OLE object";
+        case MDB_BINARY:
+            return "binary";
+        default:
+            return "attachment";
+    }
+}
+
+/// One column being read: its buffer, and how its value becomes text.
+struct BoundColumn {
+    MdbColumn* column = nullptr;
+    int type = 0;
+    std::vector<char> buffer;
+    int length = 0;
+};
+
+/// The value of a bound column of the row just fetched.
+FieldValue ColumnText(MdbHandle* mdb, BoundColumn& b) {
+    MdbColumn* c = b.column;
+    if (b.type == MDB_BOOL) return std::string(c->cur_value_len ? "No" : "Yes");
+    if (IsBinary(b.type)) return std::nullopt;
+    if (c->cur_value_len == 0 && b.length == 0) return std::nullopt;  // Null
+    switch (b.type) {
+        case MDB_DATETIME:
+            return AccessDateText(mdb_pg_get_double(mdb, c->cur_value_start));
+        case MDB_DOUBLE:
+            return PlainDecimal(mdb_pg_get_double(mdb, c->cur_value_start));
+        case MDB_FLOAT: {
+            // The float's own shortest digits: 1.1f is "1.1", not the double 1.100000023841858.
+            const float f = mdb_pg_get_single(mdb, c->cur_value_start);
+            char buf[64];
+            const auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
+            return TrimmedDecimal(std::string(buf, r.ptr));
+        }
+        case MDB_MONEY:
+        case MDB_NUMERIC:
+            return TrimmedDecimal(std::string(b.buffer.data(), static_cast<std::size_t>(b.length)));
+        default:
+            return std::string(b.buffer.data(), static_cast<std::size_t>(b.length));
+    }
+}
+
+}  // namespace
+
+std::string AccessDateText(double days) {
+    double whole = std::trunc(days);
+    auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(days - whole) * 86400.0));
+    if (seconds >= 86400) {  // rounds up to the next midnight
+        seconds = 0;
+        whole += 1;
+    }
+    const std::int64_t epoch = DaysFromCivil(1899, 12, 30);
+    std::int64_t y;
+    unsigned m, d;
+    CivilFromDays(epoch + static_cast<std::int64_t>(whole), y, m, d);
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+    if (seconds)
+        n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), " %02d:%02d:%02d",
+                           static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                           static_cast<int>(seconds % 60));
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string PlainDecimal(double value) {
+    if (value == 0) return "0";  // also -0
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec != std::errc()) return std::to_string(value);
+    return std::string(buf, r.ptr);
+}
+
+std::string TrimmedDecimal(std::string text) {
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) {
+        std::size_t end = text.find_last_not_of('0');
+        if (end == point) --end;
+        text.erase(end + 1);
+    }
+    if (text == "-0") text = "0";
+    return text;
+}
+
+ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs::path& database,
+                        const ImportOptions& options, Operator& op) {
+    ImportSummary summary;
+    summary.source = mdb.string() + ", table " + table;
+    std::error_code ec;
+    if (!fs::is_regular_file(mdb, ec))
+        throw PorvikError(PorvikError::Kind::File,
+                          MdbError(mdb, fs::exists(mdb, ec) ? "is not a file." : "does not exist."),
+                          mdb.string());
+    std::unique_ptr<MdbHandle, MdbCloser> handle(mdb_open(mdb.c_str(), MDB_NOFLAGS));
+    if (!handle)
+        throw PorvikError(PorvikError::Kind::File,
+                          MdbError(mdb, "cannot be read (not an Access database, or damaged)."),
+                          mdb.string());
+    MdbHandle* h = handle.get();
+    mdb_set_bind_size(h, kBindSize);
+    if (!mdb_read_catalog(h, MDB_TABLE))
+        throw PorvikError(PorvikError::Kind::File, MdbError(mdb, "has no readable table list."),
+                          mdb.string());
+    const std::vector<std::string> tables = TableNames(h);
+    std::string wanted = table;
+    std::unique_ptr<MdbTableDef, TableCloser> def;
+    for (const std::string& name : tables) {
+        if (name == table) def.reset(mdb_read_table_by_name(h, wanted.data(), MDB_TABLE));
+    }
+    if (!def) {
+        std::string list;
+        for (const std::string& name : tables) list += (list.empty() ? "" : ", ") + name;
+        throw PorvikError(PorvikError::Kind::Data,
+                          MdbError(mdb, "has no table " + table + "; its tables are: " +
+                                            (list.empty() ? "none" : list) + "."),
+                          mdb.string());
+    }
+    MdbTableDef* t = def.get();
+    mdb_read_columns(t);
+    mdb_rewind_table(t);
+
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < t->num_cols; ++i)
+        names.emplace_back(static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i))->name);
+    summary.mapping = MapColumns(std::move(names), options.maps, summary.source);
+
+    // Only the mapped columns are bound; the others are not converted at all.
+    std::vector<BoundColumn> bound(t->num_cols);
+    for (int f = 0; f < kFieldCount; ++f) {
+        const int c = summary.mapping.source[static_cast<std::size_t>(f)];
+        if (c < 0 || bound[static_cast<std::size_t>(c)].column) continue;
+        BoundColumn& b = bound[static_cast<std::size_t>(c)];
+        b.column = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, static_cast<unsigned>(c)));
+        b.type = b.column->col_type;
+        b.buffer.resize(kBindSize + 1);
+        mdb_bind_column(t, c + 1, b.buffer.data(), &b.length);
+        if (IsBinary(b.type))
+            summary.notes.push_back("Column " + std::string(b.column->name) + " holds " +
+                                    TypeName(b.type) + " data, not text: " + FieldName(f) +
+                                    " stays Null.");
+    }
+
+    ImportTarget target(database, options.dryRun, t->num_rows, op, summary);
+    std::vector<FieldValue> values(t->num_cols);
+    Listing listing;
+    while (mdb_fetch_row(t)) {
+        for (BoundColumn& b : bound) {
+            if (b.column) values[static_cast<std::size_t>(&b - bound.data())] = ColumnText(h, b);
+        }
+        FillListing(summary.mapping, values, listing);
+        target.Add(listing);
+    }
+    target.Finish();
+    return summary;
+}
+
+}  // namespace porvik
