@@ -1,0 +1,126 @@
+// Tests of the data commands' command line (import-mdb, import-csv, export-csv): usage errors
+// (exit 2), refusals and failures (exit 1, the database untouched), and the report on success.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/BatchCommands.h"
+#include "tests/support/TempFolder.h"
+
+namespace porvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DataLineCase {
+    const char* name;
+    std::vector<std::string> words;  ///< after --database DB; "DIR" stands for the test folder
+    int exit;
+    std::string message;  ///< a part of standard error
+    bool databaseMade;    ///< the database exists afterwards (it does not before)
+};
+
+void PrintTo(const DataLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DataCommandLine : public testing::TestWithParam<DataLineCase> {};
+
+TEST_P(DataCommandLine, ExitsAndReports) {
+    const DataLineCase& c = GetParam();
+    TempFolder dir;
+    std::ofstream(dir / "in.csv", std::ios::binary) << "Company,City\r\nAcme,Rome\r\n";
+    std::ofstream(dir / "bad.csv", std::ios::binary) << "NAME\r\n\"open\r\n";
+    std::vector<std::string> words = {"porvik", "--database", (dir / "p.db").string()};
+    for (std::string w : c.words) {
+        if (const auto at = w.find("DIR"); at != std::string::npos)
+            w.replace(at, 3, dir.path().string());
+        words.push_back(w);
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::ostringstream err;
+    EXPECT_EQ(RunBatchCommand(line, err), c.exit) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_EQ(fs::exists(dir / "p.db"), c.databaseMade);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DataCommandLine,
+    testing::Values(
+        DataLineCase{"NoFile", {"import-csv"}, 2, "import-csv: needs CSVFILE", false},
+        DataLineCase{"MapWithoutEquals",
+                     {"import-csv", "DIR/in.csv", "--map", "NAME"},
+                     2,
+                     "--map needs FIELD=COLUMN, not \"NAME\"",
+                     false},
+        DataLineCase{"MapUnknownField",
+                     {"import-csv", "DIR/in.csv", "--map", "NOPE=Company"},
+                     2,
+                     "\"NOPE\" is not a field",
+                     false},
+        DataLineCase{
+            "MapAtTheEnd", {"import-csv", "DIR/in.csv", "--map"}, 2, "--map needs a value", false},
+        DataLineCase{"UnknownOption",
+                     {"import-csv", "DIR/in.csv", "--bogus"},
+                     2,
+                     "unknown option \"--bogus\"",
+                     false},
+        DataLineCase{"OptionOfAnotherCommand",
+                     {"export-csv", "DIR/out.csv", "--dry-run"},
+                     2,
+                     "export-csv: unknown option \"--dry-run\"",
+                     false},
+        DataLineCase{"BadEncoding",
+                     {"import-csv", "DIR/in.csv", "--encoding", "latin1"},
+                     2,
+                     "--encoding is utf-8 or windows-1252",
+                     false},
+        DataLineCase{
+            "TwoFiles", {"import-csv", "DIR/in.csv", "DIR/bad.csv"}, 2, "takes one file", false},
+        DataLineCase{"DryRun",
+                     {"import-csv", "DIR/in.csv", "--map=name=company", "--dry-run"},
+                     0,
+                     "Dry run: 1 listing would be imported",
+                     false},
+        DataLineCase{"Imports",
+                     {"import-csv", "--map", "NAME=Company", "DIR/in.csv"},
+                     0,
+                     "Imported 1 listing from",
+                     true},
+        DataLineCase{"MapNamesNoColumn",
+                     {"import-csv", "DIR/in.csv", "--map", "NAME=Firm"},
+                     1,
+                     "names no column there; the columns are: Company, City.",
+                     false},
+        DataLineCase{"Malformed",
+                     {"import-csv", "DIR/bad.csv"},
+                     1,
+                     "bad.csv, line 2: a quoted value is not closed",
+                     false},
+        DataLineCase{
+            "ExportNeedsADatabase", {"export-csv", "DIR/out.csv"}, 1, "does not exist", false},
+        DataLineCase{"ImportsFromAccess",
+                     {"import-mdb", PORVIK_TEST_DATA "/nwind.mdb", "--table", "Shippers", "--map",
+                      "NAME=CompanyName"},
+                     0,
+                     "Imported 3 listings from",
+                     true},
+        DataLineCase{"AccessTableMissing",
+                     {"import-mdb", PORVIK_TEST_DATA "/nwind.mdb"},
+                     1,
+                     "has no table porvik; its tables are: Order Details,",
+                     false}));
+
+TEST(DataCommandUsage, NamesTheCommands) {
+    const std::string usage = UsageText();
+    for (const char* part :
+         {"import-mdb MDBFILE [--table NAME] [--map FIELD=COLUMN]... [--dry-run]",
+          "import-csv CSVFILE [--map FIELD=COLUMN]...", "export-csv CSVFILE [--bom]"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace porvik::test
