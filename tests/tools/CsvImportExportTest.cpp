@@ -52,7 +52,7 @@ TEST_P(CsvRead, GivesTheListings) {
     const ReadCase& c = GetParam();
     TempFolder dir;
     WriteBytes(dir / "in.csv", c.file);
-    ProgressOperator op;
+    RecordingOperator op;
     const ImportSummary s = ImportCsv(dir / "in.csv", dir / "new.db", Maps(c.maps), c.asked, op);
     EXPECT_EQ(s.encoding, c.encoding);
     EXPECT_EQ(s.added, static_cast<std::int64_t>(c.listings.size()));
@@ -224,7 +224,7 @@ TEST(CsvImport, ReportsMappingIgnoredColumnsAndLongValues) {
     ImportOptions dry = Maps({{EMAIL, "other"}});
     dry.dryRun = true;
     const std::string before = ReadBytes(dir / "p.db");
-    ProgressOperator op;
+    RecordingOperator op;
     const ImportSummary preview =
         ImportCsv(dir / "in.csv", dir / "p.db", dry, CsvEncoding::Detect, op);
     EXPECT_EQ(ReadBytes(dir / "p.db"), before);
@@ -260,7 +260,7 @@ TEST(CsvExport, WritesHeaderNullEmptyAndQuotedValues) {
     AddListings(dir / "p.db",
                 {With({{FILENO, "1"}, {NAME, "A, \"B\""}, {CITY, ""}, {URL, "x\r\ny"}})});
     DirectoryCursor cursor(dir / "p.db");
-    ProgressOperator op;
+    RecordingOperator op;
     EXPECT_EQ(ExportCsv(cursor, dir / "out.csv", false, op), 1);
     EXPECT_EQ(ReadBytes(dir / "out.csv"),
               "FILENO,NATLORGCOD,NAME,CONTACT,ADDRESS1,ADDRESS2,CITY,STATE,ZIP,DP,CARID,DAYNO,"

@@ -1,11 +1,10 @@
-// Test support for the imports and the export: the whole table read back, files written from
-// bytes, and an operator that also records progress.
+// Test support for the imports and the export: the whole table read back, and files written
+// from bytes.
 #pragma once
 
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "directory/DirectoryCursor.h"
@@ -42,13 +41,5 @@ inline void WriteBytes(const std::filesystem::path& file, const std::string& byt
     std::ofstream out(file, std::ios::binary);
     out << bytes;
 }
-
-class ProgressOperator : public RecordingOperator {
-  public:
-    void ReportProgress(std::int64_t pass, std::int64_t total) override {
-        progress.emplace_back(pass, total);
-    }
-    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
-};
 
 }  // namespace porvik::test

@@ -89,7 +89,7 @@ TEST_P(MdbTable, GivesWhatMdbExportReads) {
     TempFolder dir;
     ImportOptions options;
     options.maps = c.maps;
-    ProgressOperator op;
+    RecordingOperator op;
     const ImportSummary s = ImportMdb(kNwind, c.table, dir / "new.db", options, op);
     const std::vector<Listing> all = ReadTable(dir / "new.db");
     const Reference ref = Export(c.table);
