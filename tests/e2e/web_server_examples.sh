@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The example lighttpd configuration for a real server, adapted as a test or an installer adapts
-# it (its marked settings set by sed to a private folder and a free port): lighttpd accepts it,
-# runs the search program in the folder that holds porvik.txt with the configured site address,
-# and refuses what the preview server refuses.
+# The example configurations for a real server, lighttpd and Apache, each adapted as a test or an
+# installer adapts it (its marked settings set by sed to a private folder and a free port): the
+# server accepts it, runs the search program in the folder that holds porvik.txt with the
+# configured site address, and refuses what the preview server refuses.
 #
 #   web_server_examples.sh DRANOVEXS EXAMPLES_FOLDER
-# Exit status: 0 passed, 1 failed, 77 skipped (lighttpd or curl missing).
+# Exit status: 0 passed, 1 failed, 77 skipped (lighttpd or curl missing). The Apache part is left
+# out, with a note, when Apache (apache2-bin) is not installed.
 set -uo pipefail
 
 program=${1:?usage: web_server_examples.sh DRANOVEXS EXAMPLES_FOLDER}
@@ -35,18 +36,81 @@ fail() {
 }
 
 # The deployed layout: the pages and newsites.htm in the document root's sites/ folder, the
-# index beside a link to the program in the search folder.
+# index beside the program (a link to it for lighttpd, a copy for Apache, whose programs run as
+# nobody) in the search folder. Apache's user must reach every file.
+chmod 755 "$work"
 site=$work/site
 web_make_site "$site"
 mv "$site/newsites.htm" "$site/sites/newsites.htm"
 search=$work/search
-mkdir -p "$search" "$work/log" "$work/uploads"
+mkdir -p "$search" "$work/log" "$work/uploads" "$work/apache"
 mv "$site/porvik.txt" "$search/porvik.txt"
 ln -s "$(realpath "$program")" "$search/dranovexs"
+chmod -R a+rX "$site" "$search"
 address=http://search.example.org:8123
 
-# adapt PORT: the example with its marked settings replaced, as lighttpd.conf.
-adapt() {
+# The checks both servers must pass, once one answers at base_url.
+check_server() {
+    local path status
+    # The search reads porvik.txt in the search folder and links back to the configured address.
+    web_check_search
+    grep -qF "href=\"$address/dranovex/index.htm\"" "$work/answer" ||
+        fail "$1: the result page does not link to $address"
+    # The pages, newsites.htm beside them; nothing else under /cgi-bin/ runs or is sent.
+    for path in /sites/newsites.htm /sites/7.htm; do
+        status=$(web_get "$path")
+        [[ $status == 200 ]] || fail "$1: $path: HTTP status $status"
+    done
+    for path in /cgi-bin/porvik.txt /cgi-bin/ /cgi-bin/other; do
+        status=$(web_get "$path")
+        [[ $status == 403 ]] || fail "$1: $path: HTTP status $status, expected 403"
+        grep -q 'ACME' "$work/answer" && fail "$1: $path: the index was sent"
+    done
+    web_check_refusals
+    web_check_request_size "$2"
+    web_check_search
+}
+
+# start_server NAME PROGRAM CONFIG LOG READY_TEXT: starts the server on the adapted configuration
+# once per free port tried (adapt_NAME PORT writes it); sets port and server_pid.
+start_server() {
+    local name=$1 log=$2 ready=$3 attempt tries
+    for ((attempt = 0; attempt < 10; attempt++)); do
+        port=$((20000 + RANDOM % 40000))
+        porvik_port_in_use "$port" && continue
+        "adapt_$name" "$port" || return 1
+        : >"$log"
+        "run_$name" >"$work/log/$name.out" 2>&1 &
+        server_pid=$!
+        for ((tries = 0; tries < 500; tries++)); do
+            grep -qs "$ready" "$log" && return 0
+            kill -0 "$server_pid" 2>/dev/null || break
+            sleep 0.02
+        done
+        kill -TERM "$server_pid" 2>/dev/null
+        wait "$server_pid" 2>/dev/null
+        server_pid=
+        grep -qs 'Address already in use' "$log" "$work/log/$name.out" && continue
+        echo "FAIL: $name did not start:"
+        cat "$work/log/$name.out" "$log"
+        return 1
+    done
+    echo "FAIL: no free port found for $name"
+    return 1
+}
+stop_server() {
+    kill -TERM "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=
+}
+
+# --- lighttpd: the example is a whole configuration ---
+lighttpd_example=$examples/lighttpd-dranovexs.conf
+for setting in var.porvik_site var.porvik_search var.porvik_address var.porvik_user server.port \
+    server.bind server.errorlog server.upload-dirs; do
+    grep -q "^$setting = " "$lighttpd_example" || fail "the lighttpd example has no line '$setting = ...'"
+done
+adapt_lighttpd() {
     sed -e "s|^var.porvik_site = .*|var.porvik_site = \"$site\"|" \
         -e "s|^var.porvik_search = .*|var.porvik_search = \"$search\"|" \
         -e "s|^var.porvik_address = .*|var.porvik_address = \"$address\"|" \
@@ -55,59 +119,60 @@ adapt() {
         -e "s|^server.bind = .*|server.bind = \"127.0.0.1\"|" \
         -e "s|^server.errorlog = .*|server.errorlog = \"$work/log/error.log\"|" \
         -e "s|^server.upload-dirs = .*|server.upload-dirs = ( \"$work/uploads\" )|" \
-        "$examples/lighttpd-dranovexs.conf" >"$work/lighttpd.conf"
+        "$lighttpd_example" >"$work/lighttpd.conf"
+    "$lighttpd" -tt -f "$work/lighttpd.conf" >"$work/log/check.log" 2>&1 && return 0
+    echo "FAIL: lighttpd refuses the example configuration:"
+    cat "$work/log/check.log"
+    return 1
 }
-for setting in var.porvik_site var.porvik_search var.porvik_address var.porvik_user server.port \
-    server.bind server.errorlog server.upload-dirs; do
-    grep -q "^$setting = " "$examples/lighttpd-dranovexs.conf" ||
-        fail "the example has no line '$setting = ...' to adapt"
-done
-
-# Started on a free port; ready once lighttpd logs that it holds the port.
-for ((attempt = 0; attempt < 10; attempt++)); do
-    port=$((20000 + RANDOM % 40000))
-    porvik_port_in_use "$port" && continue
-    adapt "$port"
-    if ! "$lighttpd" -tt -f "$work/lighttpd.conf" >"$work/log/check.log" 2>&1; then
-        echo "FAIL: lighttpd refuses the example configuration:"
-        cat "$work/log/check.log"
-        exit 1
-    fi
-    : >"$work/log/error.log"
-    "$lighttpd" -D -f "$work/lighttpd.conf" >"$work/log/stdout.log" 2>&1 &
-    server_pid=$!
-    for ((tries = 0; tries < 250; tries++)); do
-        grep -qs 'server started' "$work/log/error.log" && break 2
-        kill -0 "$server_pid" 2>/dev/null || break
-        sleep 0.02
-    done
-    wait "$server_pid" 2>/dev/null
-    server_pid=
-    grep -qs 'Address already in use' "$work/log/error.log" "$work/log/stdout.log" && continue
-    echo "FAIL: lighttpd did not start:"
-    cat "$work/log/stdout.log" "$work/log/error.log"
-    exit 1
-done
-[[ -n $server_pid ]] || { echo "FAIL: no free port found"; exit 1; }
+run_lighttpd() { exec "$lighttpd" -D -f "$work/lighttpd.conf"; }
+start_server lighttpd "$work/log/error.log" 'server started' || exit 1
 base_url="http://127.0.0.1:$port"
+check_server lighttpd "$work/uploads"
+stop_server
 
-# The search reads porvik.txt in the search folder and links back to the configured address.
-web_check_search
-grep -qF "href=\"$address/dranovex/index.htm\"" "$work/answer" ||
-    fail "the result page does not link to $address"
-# The pages, newsites.htm beside them; nothing else under /cgi-bin/ runs or is sent.
-for path in /sites/newsites.htm /sites/7.htm; do
-    status=$(web_get "$path")
-    [[ $status == 200 ]] || fail "$path: HTTP status $status"
-done
-for path in /cgi-bin/porvik.txt /cgi-bin/ /cgi-bin/other; do
-    status=$(web_get "$path")
-    [[ $status == 403 ]] || fail "$path: HTTP status $status, expected 403"
-    grep -q 'ACME' "$work/answer" && fail "$path: the index was sent"
-done
-web_check_refusals
-web_check_request_size "$work/uploads"
-web_check_search
+# --- Apache: the example is a site, included by a small main configuration ---
+apache=$(command -v apache2 || echo /usr/sbin/apache2)
+modules=/usr/lib/apache2/modules
+if [[ -x $apache && -d $modules ]]; then
+    apache_example=$examples/apache-dranovexs.conf
+    for setting in porvik_site porvik_search porvik_address porvik_port; do
+        grep -q "^Define $setting " "$apache_example" || fail "the Apache example has no line 'Define $setting ...'"
+    done
+    rm -f "$search/dranovexs"
+    cp "$program" "$search/dranovexs"
+    chmod 755 "$search/dranovexs"
+    adapt_apache() {
+        local a=$work/apache module
+        {
+            printf '%s\n' "ServerRoot \"$a\"" "PidFile \"$a/httpd.pid\"" "Mutex file:$a" \
+                "ErrorLog \"$a/error.log\"" "LogLevel notice" "TypesConfig /dev/null" \
+                "User nobody" "Group nogroup" "ScriptSock \"$a/cgid.sock\"" \
+                "Listen 127.0.0.1:$1" "ServerName 127.0.0.1" "Include \"$a/site.conf\""
+            for module in mpm_event authz_core alias mime env cgid reqtimeout dir; do
+                printf 'LoadModule %s_module %s/mod_%s.so\n' "$module" "$modules" "$module"
+            done
+        } >"$a/httpd.conf"
+        sed -e "s|^Define porvik_site .*|Define porvik_site $site|" \
+            -e "s|^Define porvik_search .*|Define porvik_search $search|" \
+            -e "s|^Define porvik_address .*|Define porvik_address $address|" \
+            -e "s|^Define porvik_port .*|Define porvik_port $1|" \
+            "$apache_example" >"$a/site.conf"
+        "$apache" -f "$a/httpd.conf" -t >"$work/log/apache-check.log" 2>&1 && return 0
+        echo "FAIL: Apache refuses the example configuration:"
+        cat "$work/log/apache-check.log"
+        return 1
+    }
+    run_apache() { exec "$apache" -f "$work/apache/httpd.conf" -DFOREGROUND; }
+    start_server apache "$work/apache/error.log" 'resuming normal operations' || exit 1
+    base_url="http://127.0.0.1:$port"
+    # Apache keeps no refused body: the folder to watch is empty.
+    mkdir -p "$work/apache-uploads"
+    check_server apache "$work/apache-uploads"
+    stop_server
+else
+    echo "note: Apache is not installed (apache2-bin); its example was not run"
+fi
 
 if ((failures)); then
     echo "$failures check(s) failed"
