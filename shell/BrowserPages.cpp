@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 
 namespace porvik {
@@ -26,6 +28,30 @@ QUrl BrowserHomeUrl(const QString& workingFolder) {
     const QFileInfo page(QDir(workingFolder).filePath(QStringLiteral("newsites.htm")));
     if (!page.isFile()) return BlankPage();
     return QUrl::fromLocalFile(page.absoluteFilePath());
+}
+
+QUrl BrowserHomeBase(const QString& workingFolder) {
+    const QString sites = QDir(workingFolder).absoluteFilePath(QStringLiteral("sites"));
+    return QUrl::fromLocalFile(sites + QLatin1Char('/'));
+}
+
+QString HomeBaseScript(const QUrl& home, const QUrl& base) {
+    // Both addresses as JavaScript strings (JSON's quoting), compared with the page's address
+    // in its encoded form.
+    const auto quoted = [](const QUrl& url) {
+        const QByteArray array = QJsonDocument(QJsonArray{url.toString(QUrl::FullyEncoded)})
+                                     .toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    return QStringLiteral(
+               "(function () {"
+               " if (location.href !== %1) return;"
+               " var base = document.createElement('base');"
+               " base.href = %2;"
+               " var head = document.head || document.documentElement;"
+               " head.insertBefore(base, head.firstChild);"
+               "})();")
+        .arg(quoted(home), quoted(base));
 }
 
 QString ServeAddressFile() {

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyle>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include "shell/BrowserPages.h"
 #include "shell/ResourceTexts.h"
@@ -215,6 +218,19 @@ void frmBrowser::cboAddress_Click() {
     Navigate(QUrl::fromUserInput(cboAddress->currentText(), QDir::currentPath()));
 }
 
+void frmBrowser::SetHomeBase(const QUrl& home, const QUrl& base) {
+    static const QString kName = QStringLiteral("porvik-home-base");
+    QWebEngineScriptCollection& scripts = brwWebBrowser->page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(kName)) scripts.remove(old);
+    QWebEngineScript script;
+    script.setName(kName);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(HomeBaseScript(home, base));
+    scripts.insert(script);
+}
+
 void frmBrowser::Navigate(const QUrl& url) {
     if (!url.isValid()) return;  // nothing the component could open: ignored
     requested_ = true;
@@ -235,7 +251,10 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key) {
     } else if (key == QLatin1String("Refresh")) {
         brwWebBrowser->reload();
     } else if (key == QLatin1String("Home")) {
-        Navigate(BrowserHomeUrl(QDir::currentPath()));
+        const QString folder = QDir::currentPath();
+        const QUrl home = BrowserHomeUrl(folder);
+        SetHomeBase(home, BrowserHomeBase(folder));
+        Navigate(home);
     } else if (key == QLatin1String("Search")) {
         Navigate(BrowserSearchUrl(ServeAddressFile()));
     }

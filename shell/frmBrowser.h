@@ -82,6 +82,8 @@ class frmBrowser : public QWidget {
   private:
     /// Sets the control's geometry from its twips.
     static void Place(QWidget* control, const TwipsRect& rect);
+    /// Makes the page at `home` read its relative links against `base` whenever it loads.
+    void SetHomeBase(const QUrl& home, const QUrl& base);
     /// Asks the page component for `url`; the component counts as busy from here on.
     void Navigate(const QUrl& url);
     /// The title from the page component's name of the current location.

@@ -298,8 +298,14 @@ class tst_frmBrowser : public QObject {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString page = folder.filePath(QStringLiteral("newsites.htm"));
-        if (newSites)
-            QVERIFY(WriteFile(page, "<html><head><title>New Sites</title></head><body></body>"));
+        if (newSites) {
+            // As the page writers leave it: links relative to sites/, no head of its own.
+            QVERIFY(
+                WriteFile(page, "<title>New Sites</title><a href=\"103.htm\">Pizza - 103<br>\r\n"));
+            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sites")));
+            QVERIFY(WriteFile(folder.filePath(QStringLiteral("sites/103.htm")),
+                              "<html><head><title>Listing 103</title></head></html>\r\n"));
+        }
         QVERIFY(QDir::setCurrent(folder.path()));
         const QUrl expected =
             newSites ? QUrl::fromLocalFile(page) : QUrl(QStringLiteral("about:blank"));
@@ -313,6 +319,20 @@ class tst_frmBrowser : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!window->timTimer->isActive(), kLoadTimeout);
         if (newSites) QTRY_COMPARE(window->windowTitle(), QStringLiteral("New Sites"));
         QTRY_COMPARE(window->windowTitle(), window->brwWebBrowser->title());
+        if (!newSites) return;
+
+        // Its links open the pages in sites/, as on the web server.
+        const QUrl listing = QUrl::fromLocalFile(folder.filePath(QStringLiteral("sites/103.htm")));
+        QString link;
+        window->brwWebBrowser->page()->runJavaScript(
+            QStringLiteral("document.links[0].href"),
+            [&link](const QVariant& value) { link = value.toString(); });
+        QTRY_COMPARE_WITH_TIMEOUT(link, listing.toString(QUrl::FullyEncoded), kLoadTimeout);
+        window->brwWebBrowser->page()->runJavaScript(QStringLiteral("document.links[0].click()"));
+        waitForPage(window, QStringLiteral("Listing 103"));
+        QCOMPARE(window->brwWebBrowser->url(), listing);
+        QCOMPARE(porvik::BrowserHomeBase(folder.path()),
+                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("sites")) + "/"));
     }
 
     void searchOpensTheLocalSearchForm() {
