@@ -1,0 +1,258 @@
+// The published site end to end in a real browser engine: porvik publishes a small directory,
+// scripts/serve previews it with the search program, and a web view follows a link of
+// newsites.htm, sends the search form and reads the results; email.txt must be refused.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+constexpr int kLoadTimeout = 20000;
+
+/// Three listings; "pizza" is in the first two only (names, keywords), never in the third.
+const char* const kListings = R"SQL(
+CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
+    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
+    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
+    Keywords TEXT, URL TEXT);
+INSERT INTO porvik (FILENO, NAME, CONTACT, ADDRESS1, CITY, STATE, ZIP, DAYNO, EMAIL, Description,
+    Keywords, URL)
+VALUES ('000101', 'Blue Pizza Shop', 'Ann Lee', '12 Main St', 'Athens', 'GA', '30601',
+    '706-555-0101', 'ann@bluepizza.example', 'Pizza by the slice.', 'pizza slice',
+    'http://bluepizza.example/');
+INSERT INTO porvik (FILENO, NAME, CITY, EMAIL, Description, Keywords)
+VALUES ('000102', 'Red Oven Pizzeria', 'Macon', 'info@redoven.example', 'Wood-fired ovens.',
+    'pizza oven');
+INSERT INTO porvik (FILENO, NAME, CITY, EMAIL, Description, Keywords)
+VALUES ('000103', 'Green Hardware', 'Rome', 'tools@green.example', 'Nails and paint.',
+    'hardware tools');
+)SQL";
+
+/// Runs `program` with `arguments` in `folder` to its end; its exit code, -1 when it crashed.
+int RunProgram(const QString& program, const QStringList& arguments, const QString& folder,
+               const QByteArray& input = {}) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForStarted()) return -1;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return -1;
+    return process.exitCode();
+}
+
+/// The value of `script` in `page`, waiting for it up to the load timeout.
+QVariant Evaluate(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < kLoadTimeout) QTest::qWait(10);
+    return result;
+}
+
+/// More than one colour among a sample of the picture's pixels (a grab too early is blank).
+bool NotBlank(const QImage& image) {
+    if (image.isNull()) return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            if (image.pixel(x, y) != first) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class tst_SiteInBrowser : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir work_;
+    QString site_;
+    QProcess server_;
+    QUrl root_;
+    QWebEngineView* view_ = nullptr;
+
+    /// Starts scripts/serve on a free port; true when it answers.
+    bool startServer() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DRANOVEXS"), QStringLiteral(DRANOVEXS_PROGRAM));
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QTcpServer probe;  // a port nothing listens on just now
+            if (!probe.listen(QHostAddress::LocalHost)) return false;
+            const quint16 port = probe.serverPort();
+            probe.close();
+            server_.start(QStringLiteral("bash"),
+                          {QStringLiteral(SERVE_SCRIPT), QStringLiteral("--port"),
+                           QString::number(port), site_});
+            QByteArray out;
+            QElapsedTimer waited;
+            waited.start();
+            while (server_.state() != QProcess::NotRunning && !out.contains("Serving ") &&
+                   waited.elapsed() < 30000) {
+                server_.waitForReadyRead(100);
+                out += server_.readAllStandardOutput();
+            }
+            if (out.contains("Serving ")) {
+                root_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+                return true;
+            }
+            server_.waitForFinished(5000);
+            qWarning("scripts/serve did not start (exit %d): %s", server_.exitCode(),
+                     server_.readAllStandardError().constData());
+            if (server_.exitCode() != 3) return false;  // 3: the port was taken meanwhile
+        }
+        return false;
+    }
+
+    /// Loads `url` and waits for the load to end; whether it succeeded.
+    bool load(const QUrl& url) {
+        QSignalSpy finished(view_, &QWebEngineView::loadFinished);
+        view_->load(url);
+        return finished.wait(kLoadTimeout) && finished.first().first().toBool();
+    }
+    /// Runs `script` (which starts a navigation) and waits for the new page.
+    bool navigateBy(const QString& script) {
+        QSignalSpy finished(view_, &QWebEngineView::loadFinished);
+        view_->page()->runJavaScript(script);
+        return finished.wait(kLoadTimeout) && finished.first().first().toBool();
+    }
+    /// The HTTP status of a GET of `path` from the page's own server.
+    int statusOf(const QString& path) {
+        return Evaluate(
+                   view_->page(),
+                   QStringLiteral("(function () { var r = new XMLHttpRequest();"
+                                  " r.open('GET', '%1', false); r.send(); return r.status; })()")
+                       .arg(path))
+            .toInt();
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(work_.isValid());
+        const QString db = work_.filePath(QStringLiteral("porvik.db"));
+        site_ = work_.filePath(QStringLiteral("site"));
+        QVERIFY(QDir().mkpath(site_));
+        QCOMPARE(RunProgram(QStringLiteral(SQLITE3_PROGRAM), {db}, work_.path(), kListings), 0);
+        const QStringList database = {QStringLiteral("--database"), db};
+        QCOMPARE(RunProgram(QStringLiteral(PORVIK_PROGRAM),
+                            database + QStringList{QStringLiteral("publish"),
+                                                   QStringLiteral("--site"), site_},
+                            work_.path()),
+                 0);
+        // The mailing list lies in the site folder too, as when the operator exports it there.
+        QCOMPARE(RunProgram(QStringLiteral(PORVIK_PROGRAM),
+                            database + QStringList{QStringLiteral("export-email")}, site_),
+                 0);
+        QVERIFY(QFile::exists(site_ + QStringLiteral("/email.txt")));
+        QVERIFY2(startServer(), "scripts/serve did not answer");
+        view_ = new QWebEngineView;
+        view_->resize(900, 700);
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_));
+    }
+
+    void cleanupTestCase() {
+        delete view_;
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();  // the script stops its server and removes its files
+            if (!server_.waitForFinished(10000)) server_.kill();
+        }
+    }
+
+    void rootLeadsToNewSitesAndItsFirstLinkOpensThatPage() {
+        QVERIFY(load(root_));
+        QCOMPARE(view_->url(), root_.resolved(QUrl(QStringLiteral("sites/newsites.htm"))));
+        QCOMPARE(Evaluate(view_->page(), QStringLiteral("document.links.length")).toInt(), 3);
+        QVERIFY(navigateBy(QStringLiteral("document.links[0].click()")));
+        QCOMPARE(view_->url(), root_.resolved(QUrl(QStringLiteral("sites/000101.htm"))));
+        QCOMPARE(view_->title(), QStringLiteral("Blue Pizza Shop - 000101"));
+        QVERIFY(Evaluate(view_->page(), QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("12 Main St")));
+    }
+
+    void searchFormFindsExactlyTheTwoListings() {
+        QVERIFY(load(root_.resolved(QUrl(QStringLiteral("dranovex/index.htm")))));
+        QCOMPARE(Evaluate(view_->page(),
+                          QStringLiteral("document.querySelector('input[name=q]').focus();"
+                                         " document.activeElement.name"))
+                     .toString(),
+                 QStringLiteral("q"));
+        view_->activateWindow();
+        QTest::keyClicks(view_->focusProxy(), QStringLiteral("pizza"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Evaluate(view_->page(), QStringLiteral("document.querySelector('input[name=q]').value"))
+                .toString(),
+            QStringLiteral("pizza"), kLoadTimeout);
+        const QImage form = view_->grab().toImage();
+        QVERIFY(navigateBy(QStringLiteral("document.querySelector('input[type=submit]').click()")));
+        QCOMPARE(view_->url().path(), QStringLiteral("/cgi-bin/dranovexs"));
+        QCOMPARE(QUrlQuery(view_->url()).queryItemValue(QStringLiteral("q")),
+                 QStringLiteral("pizza"));
+        QCOMPARE(view_->title(), QStringLiteral("DRANOVEX Search Results"));
+        // One name link in bold per result; the search service shows the titles in capitals.
+        const QStringList titles =
+            Evaluate(view_->page(),
+                     QStringLiteral("Array.from(document.querySelectorAll('b > a'))"
+                                    ".map(function (a) { return a.textContent; }).sort()"))
+                .toStringList();
+        QCOMPARE(titles, (QStringList{QStringLiteral("BLUE PIZZA SHOP - 000101"),
+                                      QStringLiteral("RED OVEN PIZZERIA - 000102")}));
+
+        // The picture for the README: the first grabs after a load can be blank or still show
+        // the page before.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage shown = view_->grab().toImage();
+                return NotBlank(shown) && shown != form;
+            }(),
+            5000);
+        QTest::qWait(200);
+        QVERIFY(view_->grab().save(QStringLiteral(SCREENSHOT_FILE)));
+    }
+
+    void mailingListIsRefused() {
+        QVERIFY(load(root_.resolved(QUrl(QStringLiteral("sites/newsites.htm")))));
+        QCOMPARE(statusOf(QStringLiteral("/sites/000102.htm")), 200);
+        QCOMPARE(statusOf(QStringLiteral("/email.txt")), 403);
+    }
+};
+
+int main(int argc, char** argv) {
+    // The page component refuses to run as root with its sandbox on; users are not root.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // A private runtime folder (scripts/serve writes the form's address there) and settings
+    // folder (no login password for the batch commands).
+    QTemporaryDir runtime;
+    if (!runtime.isValid()) return 1;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(runtime.path() + QStringLiteral("/config")));
+    QApplication app(argc, argv);
+    tst_SiteInBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SiteInBrowser.moc"
