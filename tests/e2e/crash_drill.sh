@@ -94,19 +94,35 @@ for moment in 0 $((full / 10)) $((full / 2)) $((full * 9 / 10)); do
 done
 ((left > 0)) || fail "the killed runs left no temporary file, so the clean-up was not put to the test"
 
-# A run that is stopped, not ended, keeps its temporary file through another run's clean-up.
-start_run
-if wait_for_temp $((full / 2)); then
-    kill -STOP "$run_pid"
-    stopped_temp=$(temp_of "$run_pid")
+# A run that is stopped, not ended, keeps its temporary file through another run's clean-up. A run
+# that ended before the stop came is tried again.
+stopped=
+for ((try = 0; try < 50; try++)); do
+    start_run
+    if wait_for_temp $((full / 2)); then
+        kill -STOP "$run_pid"
+        stopped_temp=$(temp_of "$run_pid")
+        if [[ -n $stopped_temp ]]; then
+            stopped=1
+            break
+        fi
+        kill -CONT "$run_pid"
+    fi
+    wait "$run_pid"
+    run_pid=
+done
+if [[ -n $stopped ]]; then
     "$porvik" --database s.db write-index </dev/null 2>err || fail "write-index beside a stopped run: $(cat err)"
     [[ -e $stopped_temp ]] || fail "the temporary file of a stopped run was removed"
     kill -CONT "$run_pid"
+    wait "$run_pid"
+    status=$?
+    run_pid=
+    ((status == 0)) || fail "the stopped run ended with status $status after it went on"
+    check_previous_index "a stopped run that went on"
+else
+    fail "no run could be stopped while writing"
 fi
-wait "$run_pid"
-status=$?
-run_pid=
-((status == 0)) || fail "the stopped run ended with status $status after it went on"
 
 # The next run in full: the index as before, and no temporary file of any run left.
 "$porvik" --database s.db write-index </dev/null 2>err || fail "the run after the kills: $(cat err)"
