@@ -1,4 +1,5 @@
-// The program's single-byte code page (Windows-1252): upper case by its rules.
+// The program's single-byte code page (Windows-1252): upper case by its rules, and search texts
+// that a form sent in UTF-8.
 #pragma once
 
 #include <array>
@@ -34,5 +35,11 @@ inline std::string UpperCase(std::string_view text) {
     for (char& c : out) c = UpperChar(c);
     return out;
 }
+
+/// A search text as the index holds it. A text that is well-formed UTF-8 with at least one
+/// character beyond ASCII is converted: each character to its Windows-1252 byte, or, when the
+/// code page has none (U+0080 to U+009F included), to "&#N;" with N its decimal code point, as
+/// the index writer writes it. Any other text is returned as it is.
+std::string FromUtf8Form(std::string_view text);
 
 }  // namespace dranovex

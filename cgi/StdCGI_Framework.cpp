@@ -356,7 +356,7 @@ void ReadRequest(CgiRequest& request, const Environment& env, ByteSource& input,
     if (!request.DOCUMENT_ROOT.empty() && request.DOCUMENT_ROOT.back() == '\\')
         request.DOCUMENT_ROOT.pop_back();
 
-    if (EqualsIgnoreCase(request.REQUEST_METHOD, "POST")) {
+    if (IsPost(request)) {
         const std::int64_t length = LeadingWholeNumber(request.CONTENT_LENGTH);
         if (length < 1) throw CgiFailure(kSubscriptOutOfRange);
         if (length > kMaxPostBody) throw CgiFailure(kOutOfMemory);
@@ -376,6 +376,21 @@ void ReadRequest(CgiRequest& request, const Environment& env, ByteSource& input,
     }
     SplitPairs(request.QUERY_STRING, request.FormFields, '&', '=', 1, request.FormFieldCount, 255);
     SplitPairs(request.HTTP_COOKIE, request.Cookies, ';', '=', 2, request.CookieCount, 255);
+}
+
+bool IsPost(const CgiRequest& request) {
+    return EqualsIgnoreCase(request.REQUEST_METHOD, "POST");
+}
+
+void LogLine(const CgiRequest& request, std::string_view text) {
+    if (!request.LogHandle) return;
+    std::string line = "dranovexs: ";
+    line += text;
+    // One line whatever the text holds, so that the log stays one entry per failure.
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line += '\n';
+    request.LogHandle->Write(line.data(), line.size());
 }
 
 void SendText(CgiRequest& request, std::string_view text) {
@@ -424,6 +439,7 @@ std::string_view TrimBlanks(std::string_view text) {
 
 void Fail(CgiRequest& request, int number) {
     request.ErrorText = FailureDescription(number) + " (error #" + Decimal(number) + ")";
+    LogLine(request, "error page: " + request.ErrorText);
     SendErrorPage(request);
 }
 
@@ -441,6 +457,7 @@ RunOutcome RunRequest(const Environment& env, ByteSource& input, ByteSink& outpu
     }
     auto request = std::make_unique<CgiRequest>();
     request->OutputHandle = &output;
+    request->LogHandle = &messages;
     try {
         ReadRequest(*request, env, input, output);
         SendResultsPage(*request, index, options);

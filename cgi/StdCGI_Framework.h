@@ -109,6 +109,7 @@ struct CgiRequest {
     std::int16_t CookieCount = 0;
     ByteSource* InputHandle = nullptr;
     ByteSink* OutputHandle = nullptr;
+    ByteSink* LogHandle = nullptr;  ///< the error log (standard error), when there is one
     bool HeaderSent = false;
     std::string ErrorText;
 };
@@ -126,6 +127,12 @@ void SendText(CgiRequest& request, std::string_view text);
 
 /// Writes the error page built from SCRIPT_NAME, ErrorText and AdminText in one write.
 void SendErrorPage(CgiRequest& request);
+
+/// Writes one line to the error log: the program's name, `text` and a line end.
+void LogLine(const CgiRequest& request, std::string_view text);
+
+/// True for a POST request (the method in any letter case).
+bool IsPost(const CgiRequest& request);
 
 /// Cuts `text` at `pairSeparator` into pieces (dropping `skip` characters after each separator)
 /// and stores each piece, split at the first `nameSeparator` and decoded, in `list` from index

@@ -63,10 +63,15 @@ IndexSections CutSections(std::string_view line) {
     return s;
 }
 
-std::string searchform::SearchText(std::string_view queryString) {
-    std::size_t eq = queryString.find('=');
-    std::string_view text = eq == std::string_view::npos ? queryString : queryString.substr(eq + 1);
+std::string searchform::SearchText(std::string_view fields) {
+    std::size_t eq = fields.find('=');
+    std::string_view text = eq == std::string_view::npos ? fields : fields.substr(eq + 1);
     return UrlDecode(text);
+}
+
+std::string searchform::SearchText(const CgiRequest& request) {
+    const bool fromBody = IsPost(request) && !request.PostBody.empty();
+    return FromUtf8Form(SearchText(fromBody ? request.PostBody : request.QUERY_STRING));
 }
 
 void searchform::searchfile(CgiRequest& request, IndexSource& index, const ScanOptions& options) {
@@ -75,9 +80,12 @@ void searchform::searchfile(CgiRequest& request, IndexSource& index, const ScanO
     std::int64_t found = 0;
     bool open = false;
     try {
-        request.QUERY_STRING = SearchText(request.QUERY_STRING);
+        request.QUERY_STRING = SearchText(request);
         const std::string query = UpperCase(request.QUERY_STRING);
-        if (!index.Open()) throw CgiFailure(kFileNotFound);
+        if (!index.Open()) {
+            LogLine(request, "cannot open " + index.Name() + ": " + index.Problem());
+            throw CgiFailure(kFileNotFound);
+        }
         open = true;
         ScanEnd end =
             ScanIndex(index, query, options, [&](std::string_view line, std::int64_t linesBefore) {
@@ -98,6 +106,11 @@ void searchform::searchfile(CgiRequest& request, IndexSource& index, const ScanO
                 }
                 return true;
             });
+        if (end.kind == ScanEnd::ReadFailed) {
+            const std::string problem = index.Problem();
+            LogLine(request, "cannot read " + index.Name() + ": " +
+                                 (problem.empty() ? "it changed while it was read" : problem));
+        }
         if (end.kind != ScanEnd::Stopped) {
             // The read past the last line (or a failed read) ends the search.
             searched = end.linesBefore;

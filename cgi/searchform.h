@@ -30,12 +30,17 @@ IndexSections CutSections(std::string_view line);
 /// The search page object; it has no controls and is never shown.
 class searchform {
   public:
-    /// Takes the search text from QUERY_STRING, scans the index and writes the result blocks and
-    /// one of the endings. Handles its own failures.
+    /// Takes the search text (SearchText), stores it in QUERY_STRING, scans the index and
+    /// writes the result blocks and one of the endings. Handles its own failures; an index that
+    /// cannot be opened or read is reported in the error log.
     static void searchfile(CgiRequest& request, IndexSource& index, const ScanOptions& options);
 
-    /// The decoded search text: everything after the first "=" of the query string.
-    static std::string SearchText(std::string_view queryString);
+    /// The decoded search text of `fields`: everything after the first "=".
+    static std::string SearchText(std::string_view fields);
+
+    /// The search text of a request: from the body of a POST that has one, else from the query
+    /// string; a text sent in UTF-8 in the code page of the index (FromUtf8Form).
+    static std::string SearchText(const CgiRequest& request);
 };
 
 /// Writes the page head, the search's results and the page foot.

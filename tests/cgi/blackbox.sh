@@ -42,6 +42,16 @@ site=http://dir.example
 acme=$(block sites/7.htm 'ACME TOOLS - 7' '12 Main St<br>')
 
 run() { env -i "$@" "$prog" >out 2>err; }
+# expect_log LINE: the error log (standard error) holds just this line; no argument: nothing.
+expect_log() {
+    if [ $# -eq 0 ]; then : >expected_err; else printf '%s\n' "$1" >expected_err; fi
+    if ! cmp -s expected_err err; then
+        echo "case $name: the error log differs"
+        echo "  expected: $(cat expected_err)"
+        echo "  received: $(cat err)"
+        exit 1
+    fi
+}
 expect() {  # expected bytes on standard output
     printf '%s' "$1" >expected
     if ! cmp -s expected out; then
@@ -55,7 +65,8 @@ case $name in
 worked_page)
     three_listings >porvik.txt
     run "${get[@]}" QUERY_STRING=q=hammer </dev/null
-    expect "${head}$(banner $site)${acme}$(counts 3 1 .)${foot}" ;;
+    expect "${head}$(banner $site)${acme}$(counts 3 1 .)${foot}"
+    expect_log ;;
 no_match)
     three_listings >porvik.txt
     run "${get[@]}" QUERY_STRING=q=red%20shoes </dev/null
@@ -74,14 +85,22 @@ maximum)
     expect "${head}$(banner $site)${blocks}<p>Maximum of 50 responses delivered.<br>${foot}" ;;
 missing_index)
     run "${get[@]}" QUERY_STRING=q=x </dev/null
-    expect "${head}$(banner $site)$(counts 0 0 .)${foot}" ;;
+    expect "${head}$(banner $site)$(counts 0 0 .)${foot}"
+    expect_log "dranovexs: cannot open $(pwd -P)/porvik.txt: No such file or directory" ;;
+index_is_a_folder)
+    mkdir porvik.txt
+    run "${get[@]}" QUERY_STRING=q=x </dev/null
+    expect "${head}$(banner $site)$(counts 0 0 .)${foot}"
+    expect_log "dranovexs: cannot open $(pwd -P)/porvik.txt: not a regular file" ;;
 error_page)
     run "${get[@]/GET/POST}" CONTENT_LENGTH=0 QUERY_STRING=q=x </dev/null
-    expect "$(error_page /cgi-bin/dranovexs 'Subscript out of range (error #9)')" ;;
+    expect "$(error_page /cgi-bin/dranovexs 'Subscript out of range (error #9)')"
+    expect_log 'dranovexs: error page: Subscript out of range (error #9)' ;;
 bad_escape)
     three_listings >porvik.txt
     run "${get[@]}" QUERY_STRING=q=%G1 </dev/null
-    expect "$(error_page /cgi-bin/dranovexs 'Type mismatch (error #13)')" ;;
+    expect "$(error_page /cgi-bin/dranovexs 'Type mismatch (error #13)')"
+    expect_log 'dranovexs: error page: Type mismatch (error #13)' ;;
 no_web_server | blank_method)
     vars=()
     [ "$name" = blank_method ] && vars=("REQUEST_METHOD=   ")
@@ -90,14 +109,32 @@ no_web_server | blank_method)
     printf 'CGI Fettlewick Module 1.1c\nThis CGI program doesn'"'"'t have user interface in this mode,\r\nPlease install it under HTTP server, and run it by your browser.\n' >expected_err
     cmp expected_err err ;;
 post)
+    # The body is searched, not the query string.
     three_listings >porvik.txt
-    printf 'name=a+b&x=%%41' | run "${get[@]/GET/post}" CONTENT_LENGTH=13 QUERY_STRING=q=pizza
+    printf 'q=bella+pizza' | run "${get[@]/GET/post}" CONTENT_LENGTH=13 QUERY_STRING=q=hammer
     expect "${head}$(banner $site)$(block sites/8.htm 'BELLA PIZZA - 8' 'Oak Ave<br>' '<img src="8.gif">')$(counts 3 1 .)${foot}" ;;
 post_pipe)
     # The body comes in two pieces; read only the first, it would end in a bad escape.
     three_listings >porvik.txt
-    { printf 'a=%%'; sleep 0.3; printf '41&b=2'; } | run "${get[@]/GET/POST}" CONTENT_LENGTH=9 QUERY_STRING=q=hammer
+    { printf 'q=%%'; sleep 0.3; printf '48ammer'; } | run "${get[@]/GET/POST}" CONTENT_LENGTH=9 QUERY_STRING=q=pizza
     expect "${head}$(banner $site)${acme}$(counts 3 1 .)${foot}" ;;
+post_empty_body)
+    # A body that did not arrive leaves the query string to search.
+    three_listings >porvik.txt
+    run "${get[@]/GET/POST}" CONTENT_LENGTH=7 QUERY_STRING=q=hammer </dev/null
+    expect "${head}$(banner $site)${acme}$(counts 3 1 .)${foot}" ;;
+utf8_query)
+    # A UTF-8 form: caf\u00e9 in the Windows-1252 index, the euro sign, and a character the index
+    # holds as a reference.
+    { three_listings
+      printf 'T:Euro Exchange - 10U:sites/10.htmD:Rates in \x80<br>G:K:</ul><p><hr><p>\r\n'
+      printf 'T:&#1044;om Knigi - 11U:sites/11.htmD:Books<br>G:K:</ul><p><hr><p>\r\n'; } >porvik.txt
+    run "${get[@]}" QUERY_STRING=q=caf%C3%A9 </dev/null
+    expect "${head}$(banner $site)$(block sites/9.htm $'CAF\xc9 ROMA - 9' 'Elm St<br>')$(counts 5 1 .)${foot}"
+    run "${get[@]}" QUERY_STRING=q=%E2%82%AC </dev/null
+    expect "${head}$(banner $site)$(block sites/10.htm 'EURO EXCHANGE - 10' $'Rates in \x80<br>')$(counts 5 1 .)${foot}"
+    printf 'q=%%D0%%94om' | run "${get[@]/GET/POST}" CONTENT_LENGTH=10
+    expect "${head}$(banner $site)$(block sites/11.htm '&#1044;OM KNIGI - 11' 'Books<br>')$(counts 5 1 .)${foot}" ;;
 post_too_long)
     run "${get[@]/GET/POST}" CONTENT_LENGTH=1048577 QUERY_STRING=q=x </dev/null
     expect "$(error_page /cgi-bin/dranovexs 'Out of memory (error #7)')" ;;

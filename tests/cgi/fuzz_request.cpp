@@ -1,9 +1,11 @@
 // libFuzzer target over one whole dranovexs request: variables, POST body and index bytes in.
 // Every answer must start with the header block, answers must not depend on how the index is cut
-// into blocks or spread over threads, and the search must answer as the plain line-by-line one.
+// into blocks or spread over threads, the search must answer as the plain line-by-line one, and
+// the error log gets one line for an error page or an index that cannot be opened, else none.
 //
 // Input: parts separated by NUL bytes: options, REQUEST_METHOD, QUERY_STRING, SERVER_PORT,
 // CONTENT_LENGTH, SERVER_NAME, DRANOVEX_SITE, HTTP_COOKIE, HTTPS, body; the rest is porvik.txt.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (served) {
         Check(answer.rfind(test::kHeader, 0) == 0, "answer starts with the header block");
         Check(answer.size() > test::kHeader.size(), "answer has a document");
-        Check(messages.empty(), "no message beside a served request");
+        // The results page ends in its fixed foot; only the error page ends so.
+        const std::string errorEnd = "</ADDRESS>\r\n</A></BODY></HTML>";
+        const bool errorPage =
+            answer.size() >= errorEnd.size() &&
+            answer.compare(answer.size() - errorEnd.size(), errorEnd.size(), errorEnd) == 0;
+        const auto lines = std::count(messages.begin(), messages.end(), '\n');
+        if (errorPage)
+            Check(lines == 1 && messages.rfind("dranovexs: error page: ", 0) == 0,
+                  "one log line for the error page");
+        else if (!index)
+            Check(lines <= 1 && (lines == 0 || messages.back() == '\n'),
+                  "at most one log line without an index");
+        else
+            Check(messages.empty(), "no log line beside a served request");
     } else {
         Check(answer.empty(), "nothing on the output without a web server");
         Check(!messages.empty(), "the message without a web server");
@@ -82,12 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::StringSink out;
     request.OutputHandle = &out;
     request.HeaderSent = true;
+    request.REQUEST_METHOD = parts[1];
     request.QUERY_STRING = parts[2];
+    request.PostBody = body;
     MemoryIndexSource source(index.value_or(""), index.has_value());
     searchform::searchfile(request, source, small);
     std::string expected;
     try {
-        expected = test::ReferenceSearch(index, searchform::SearchText(parts[2]));
+        expected =
+            test::ReferenceSearch(index, test::ReferenceSearchText(parts[1], body, parts[2]));
     } catch (const CgiFailure&) {
         expected = "Search Completed.<br>Searched  0 records. Found  0 matches.<br>";
     }

@@ -191,6 +191,20 @@ TEST(ReadRequest, UndecodableFieldsEndInTheErrorPage) {
     }
 }
 
+TEST(ErrorLog, EveryErrorPageIsOneLineAndAnAnswerNone) {
+    const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>>
+        cases = {{{{"REQUEST_METHOD", "GET"}, {"SERVER_PORT", "70000"}}, "Overflow (error #6)"},
+                 {{{"REQUEST_METHOD", "POST"}, {"SERVER_PORT", "80"}, {"CONTENT_LENGTH", "0"}},
+                  "Subscript out of range (error #9)"},
+                 {{{"REQUEST_METHOD", "GET"}, {"SERVER_PORT", "80"}, {"QUERY_STRING", "q=%G1"}},
+                  "Type mismatch (error #13)"},
+                 {{{"REQUEST_METHOD", "GET"}, {"SERVER_PORT", "80"}, {"QUERY_STRING", "q=x"}}, ""}};
+    for (const auto& [vars, text] : cases) {
+        Answer a = RunCgi(vars, std::string("T:aU:bD:cG:K:d\r\n"));
+        EXPECT_EQ(a.messages, text.empty() ? "" : "dranovexs: error page: " + text + "\n") << text;
+    }
+}
+
 struct SiteCase {
     std::vector<std::pair<std::string, std::string>> vars;
     std::string site;

@@ -1,6 +1,7 @@
 // The search of dranovexs: code page upper case, section cutting, the endings and the maximum,
 // and the block-parallel scan held against the plain line-by-line search, also over a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -216,6 +217,106 @@ TEST(SearchFile, QueryStringHoldsTheSearchTextAfterwards) {
     EXPECT_EQ(request.QUERY_STRING, "red shoes!");
 }
 
+struct SearchTextCase {
+    const char* name;
+    std::string method;
+    std::string body;
+    std::string query;
+    std::string expected;
+};
+
+class SearchTextTable : public testing::TestWithParam<SearchTextCase> {};
+
+TEST_P(SearchTextTable, TakesTheTextAsTheIndexHoldsIt) {
+    const SearchTextCase& c = GetParam();
+    CgiRequest request;
+    request.REQUEST_METHOD = c.method;
+    request.PostBody = c.body;
+    request.QUERY_STRING = c.query;
+    EXPECT_EQ(searchform::SearchText(request), c.expected);
+    EXPECT_EQ(test::ReferenceSearchText(c.method, c.body, c.query), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SearchTextTable,
+    testing::Values(
+        SearchTextCase{"GetTakesTheQuery", "GET", "", "q=red+shoes", "red shoes"},
+        SearchTextCase{"PostTakesTheBody", "POST", "q=bella+pizza", "q=x", "bella pizza"},
+        SearchTextCase{"PostInAnyCase", "post", "q=b", "q=x", "b"},
+        SearchTextCase{"PostBodyAfterTheFirstEquals", "POST", "q=a&x=%41", "", "a&x=A"},
+        SearchTextCase{"PostWithoutBodyTakesTheQuery", "POST", "", "q=x", "x"},
+        SearchTextCase{"GetNeverTakesABody", "GET", "q=b", "q=x", "x"},
+        SearchTextCase{"Utf8AccentToItsByte", "GET", "", "q=caf%C3%A9", "caf\xE9"},
+        SearchTextCase{"Utf8SharpS", "GET", "", "q=Stra%C3%9Fe",
+                       "Stra\xDF"
+                       "e"},
+        SearchTextCase{"Utf8EuroToItsByte", "GET", "", "q=%E2%82%AC", "\x80"},
+        SearchTextCase{"Utf8TradeMarkToItsByte", "GET", "", "q=%E2%84%A2", "\x99"},
+        SearchTextCase{"Utf8CyrillicToAReference", "GET", "", "q=%D0%94om", "&#1044;om"},
+        SearchTextCase{"Utf8ControlC1ToAReference", "GET", "", "q=%C2%80", "&#128;"},
+        SearchTextCase{"Utf8BeyondTheBmpToOneReference", "GET", "", "q=%F0%9F%98%80", "&#128512;"},
+        SearchTextCase{"Utf8FromAPostBody", "POST", "q=caf%C3%A9", "", "caf\xE9"},
+        SearchTextCase{"SingleByteAccentStays", "GET", "", "q=caf%E9", "caf\xE9"},
+        SearchTextCase{"MixedIllFormedStays", "GET", "", "q=%C3%A9%E9", "\xC3\xA9\xE9"},
+        SearchTextCase{"OverlongStays", "GET", "", "q=%C0%AF", "\xC0\xAF"},
+        SearchTextCase{"SurrogateStays", "GET", "", "q=%ED%A0%80", "\xED\xA0\x80"},
+        SearchTextCase{"CutShortStays", "GET", "", "q=%E2%82", "\xE2\x82"},
+        SearchTextCase{"AsciiStays", "GET", "", "q=%26%2358%3B", "&#58;"}),
+    [](const testing::TestParamInfo<SearchTextCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(SearchFile, PostAndUtf8SearchesFindTheirListings) {
+    const std::string index = kThree + "T:&#1044;om - 10U:s/10.htmD:\x80 rates<br>G:K:\r\n";
+    auto post = [](const std::string& body) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"REQUEST_METHOD", "POST"},
+            {"SERVER_NAME", "dir.example"},
+            {"SERVER_PORT", "80"},
+            {"CONTENT_LENGTH", std::to_string(body.size())},
+            {"QUERY_STRING", "q=hammer"}};
+    };
+    const std::string counts = "Search Completed.<br>Searched  4 records. Found  1 matches.<br>";
+    const std::string pizza =
+        "<img src=\"8.gif\"><b><a href=\"sites/8.htm\" TARGET=\"_top \">BELLA PIZZA - "
+        "8</b></a><br><ul>Oak Ave<br></ul><br><p>";
+    EXPECT_EQ(RunCgi(post("q=pizza"), index, "q=pizza").out, Page(pizza + counts));
+    EXPECT_EQ(RunCgi(Get("q=%D0%94OM"), index).out,
+              Page("<b><a href=\"s/10.htm\" TARGET=\"_top \">&#1044;OM - 10</b></a><br>"
+                   "<ul>\x80 rates<br></ul><br><p>" +
+                   counts));
+    EXPECT_EQ(RunCgi(post("q=%E2%82%AC+RATES"), index, "q=%E2%82%AC+RATES").out,
+              Page("<b><a href=\"s/10.htm\" TARGET=\"_top \">&#1044;OM - 10</b></a><br>"
+                   "<ul>\x80 rates<br></ul><br><p>" +
+                   counts));
+}
+
+TEST(SearchFile, AnIndexThatCannotBeOpenedIsLoggedAndTheCountsAreZero) {
+    const std::string zero = "Search Completed.<br>Searched  0 records. Found  0 matches.<br>";
+    test::Answer a = RunCgi(Get("q=x"), std::nullopt);
+    EXPECT_EQ(a.out, Page(zero));
+    EXPECT_EQ(a.messages, "dranovexs: cannot open porvik.txt: No such file or directory\n");
+
+    // A file on disk: missing, and a folder in its place.
+    const std::string folder = testing::TempDir() + "porvik-folder-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {folder + "/none.txt", "No such file or directory"}, {folder, "not a regular file"}};
+    for (const auto& [path, reason] : files) {
+        CgiRequest request;
+        test::StringSink out, log;
+        request.OutputHandle = &out;
+        request.LogHandle = &log;
+        request.HeaderSent = true;
+        request.QUERY_STRING = "q=x";
+        FileIndexSource index(path);
+        searchform::searchfile(request, index, ScanOptions{});
+        EXPECT_EQ(out.bytes, zero) << path;
+        EXPECT_EQ(log.bytes, "dranovexs: cannot open " + path + ": " + reason + "\n");
+    }
+    ::rmdir(folder.c_str());
+}
+
 // The block-parallel scan must answer exactly as the plain line-by-line search, whatever the
 // block size, the thread count and the filter.
 TEST(ScanEquivalence, MatchesThePlainSearchOnGeneratedIndexes) {
@@ -299,9 +400,48 @@ class TempIndexFile {
     std::string path_;
 };
 
-TEST(ScanEquivalence, FileReadInPlaceOrCopiedMatchesThePlainSearch) {
-    // A few MiB of listings, so that a scan without threads moves its mapped window several
-    // times, with lines across the window and block edges and matches only near the end.
+TEST(ScanEquivalence, EveryCandidateLineWhenTheHandlerNeverStops) {
+    // More candidate lines in one chunk than one chunk hands over: the merge scans the rest.
+    std::mt19937 rng(7);
+    std::string index;
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned r = rng() % 10;
+        index += r < 5 ? "T:Shop x" : r < 8 ? "T:y" : r < 9 ? "\r\n" : "x endfile: \n";
+        index += rng() % 4 ? "\r\n" : "\r";
+    }
+    for (const std::string query : {"X", "", "ENDFILE:", "\r"}) {
+        // The plain reading: every line that holds the query or ENDFILE:, or every non-empty one.
+        std::vector<std::pair<std::string, std::int64_t>> expected;
+        std::int64_t lines = 0;
+        for (std::size_t pos = 0; pos < index.size(); ++lines) {
+            std::size_t cr = std::min(index.find('\r', pos), index.size());
+            const std::string line = index.substr(pos, cr - pos);
+            pos = cr + 1 + (cr + 1 < index.size() && index[cr + 1] == '\n' ? 1 : 0);
+            const std::string upper = UpperCase(line);
+            if (query.empty() ? !line.empty()
+                              : upper.find(query) != std::string::npos ||
+                                    upper.find("ENDFILE:") != std::string::npos)
+                expected.emplace_back(line, lines);
+        }
+        for (const ScanOptions& o : {ScanOptions{1, 1, true}, ScanOptions{64, 3, true},
+                                     ScanOptions{1000, 4, false}, ScanOptions{}}) {
+            std::vector<std::pair<std::string, std::int64_t>> got;
+            MemoryIndexSource source(index);
+            const ScanEnd end =
+                ScanIndex(source, query, o, [&](std::string_view l, std::int64_t n) {
+                    got.emplace_back(std::string(l), n);
+                    return true;
+                });
+            EXPECT_EQ(end.kind, ScanEnd::EndOfFile);
+            EXPECT_EQ(end.linesBefore, lines) << "block " << o.blockSize;
+            EXPECT_EQ(got, expected) << "block " << o.blockSize << " threads " << o.threads;
+        }
+    }
+}
+
+TEST(ScanEquivalence, FileReadInChunksMatchesThePlainSearch) {
+    // A few MiB of listings, so that the scan reads many blocks and hands out chunks, with lines
+    // across block and chunk edges and matches only near the end.
     std::string index = Listings(30000, " filler text to make the line longer <br>");
     index += Listings(3, " needle");
     index += "T:Last no line end U:lD:needle G:K:";
@@ -325,8 +465,8 @@ TEST(ScanEquivalence, FileReadInPlaceOrCopiedMatchesThePlainSearch) {
 
 TEST(ScanEquivalence, FileThatShrinksDuringTheScanEndsAsAFailedRead) {
     // The size is taken when the file is opened; cut short afterwards, the bytes past the new
-    // end are gone, whether looked at in place or copied: the scan ends as a failed read, with
-    // no more lines than the part that is left holds.
+    // end are gone: the scan ends as a failed read, with no more lines than the part that is
+    // left holds, and the search reports it in the error log.
     const std::string index = Listings(20000, " filler text to make the line longer <br>");
     const std::size_t kept = 300000;
     const std::int64_t keptLines = std::count(index.begin(), index.begin() + kept, '\r');
@@ -343,6 +483,26 @@ TEST(ScanEquivalence, FileThatShrinksDuringTheScanEndsAsAFailedRead) {
         EXPECT_LE(end.linesBefore, keptLines) << "threads " << threads;
         EXPECT_EQ(lines, 0);
     }
+    TempIndexFile file(index);
+    CgiRequest request;
+    test::StringSink out, log;
+    request.OutputHandle = &out;
+    request.LogHandle = &log;
+    request.HeaderSent = true;
+    request.QUERY_STRING = "q=zzz";
+    // The index shrinks between its open and the scan.
+    struct Shrinking : FileIndexSource {
+        using FileIndexSource::FileIndexSource;
+        std::string path;
+        bool Open() override {
+            const bool ok = FileIndexSource::Open();
+            return ok && ::truncate(path.c_str(), 1000) == 0;
+        }
+    } source(file.path());
+    source.path = file.path();
+    searchform::searchfile(request, source, ScanOptions{65536, 2, true});
+    EXPECT_EQ(log.bytes,
+              "dranovexs: cannot read " + file.path() + ": it changed while it was read\n");
 }
 
 }  // namespace

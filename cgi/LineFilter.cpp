@@ -1,0 +1,338 @@
+// The filter of the index scan: two probed bytes per sought text over 32 positions at a time
+// (AVX2), or byte by byte, then a full compare at each position that passes.
+#include "LineFilter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "CodePage.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+// The C library's header is C that GCC also takes as C++; clang does not.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define DRANOVEX_LIBC_CPU_FEATURES 1
+#include <sys/platform/x86.h>
+#endif
+#endif
+
+namespace dranovex {
+
+namespace {
+
+constexpr std::string_view kEndMarker = "ENDFILE:";
+
+/// Roughly how often each upper-case byte, with its small letter, turns up in listing text, per
+/// thousand bytes: English letters, the blanks, digits and markup of index lines. Anything not
+/// listed is rare.
+constexpr std::array<unsigned char, 256> kFrequency = [] {
+    std::array<unsigned char, 256> f{};
+    for (unsigned char& x : f) x = 1;
+    constexpr std::string_view letters = "ETAOINSRHLDCUMPFGWYBVKXJQZ";
+    constexpr unsigned char weights[] = {110, 80, 75, 70, 65, 65, 60, 60, 45, 40, 40, 35, 30,
+                                         28,  25, 20, 20, 18, 17, 15, 10, 8,  3,  2,  1,  1};
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        f[static_cast<unsigned char>(letters[i])] = weights[i];
+    for (char c = '0'; c <= '9'; ++c) f[static_cast<unsigned char>(c)] = 10;
+    f[' '] = 150;
+    f['<'] = f['>'] = 15;
+    f['/'] = f['.'] = 8;
+    f[':'] = 6;
+    f['"'] = 5;
+    f['='] = 4;
+    f['-'] = f['\r'] = f['\n'] = 3;
+    f[','] = f['('] = f[')'] = 2;
+    return f;
+}();
+
+/// The mask and value that accept every byte whose upper case is `c`: c itself and at most one
+/// small letter (a few more bytes may pass; the full compare turns them away).
+void MaskAndValue(unsigned char c, unsigned char& mask, unsigned char& value) {
+    unsigned char other = c;
+    for (int x = 0; x < 256; ++x)
+        if (x != c && kUpperCase[x] == c) other = static_cast<unsigned char>(x);
+    mask = static_cast<unsigned char>(c ^ other);
+    value = static_cast<unsigned char>(c | mask);
+}
+
+LinePatterns::Pattern MakePattern(std::string_view text) {
+    LinePatterns::Pattern p;
+    p.text = std::string(text);
+    const auto rarity = [&](std::size_t i) {
+        return kFrequency[static_cast<unsigned char>(text[i])];
+    };
+    std::size_t a = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (rarity(i) < rarity(a)) a = i;
+    std::size_t b = a;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != a && (b == a || rarity(i) < rarity(b))) b = i;
+    const std::size_t probe[2] = {a, b};
+    for (int k = 0; k < 2; ++k) {
+        p.offset[k] = static_cast<std::int64_t>(probe[k]);
+        MaskAndValue(static_cast<unsigned char>(text[probe[k]]), p.mask[k], p.value[k]);
+    }
+    return p;
+}
+
+bool MatchesAt(const LinePatterns::Pattern& p, const char* at, std::int64_t room) {
+    if (room < static_cast<std::int64_t>(p.text.size())) return false;
+    for (std::size_t k = 0; k < p.text.size(); ++k)
+        if (kUpperCase[static_cast<unsigned char>(at[k])] != static_cast<unsigned char>(p.text[k]))
+            return false;
+    return true;
+}
+
+/// The filter over one piece; the scan's state lives in `out` and `lastLine`.
+class PieceFilter {
+  public:
+    PieceFilter(const LinePatterns& patterns, const Piece& piece, std::size_t cap,
+                std::int64_t& lastLine, RangeScan& out)
+        : patterns_(patterns),
+          piece_(piece),
+          d_(piece.data),
+          cap_(cap),
+          lastLine_(lastLine),
+          out_(out) {}
+
+    /// The position p passed the probes (or is a line start for an empty query), with crp CR
+    /// bytes of the range before it, the last at lastCrp. False once the cap stops the scan.
+    bool Consider(std::int64_t p, std::int64_t crp, std::int64_t lastCrp) {
+        if (crp == lastLine_) return true;  // this line is in already
+        // An occurrence that starts at the LF of a CR LF belongs to no line.
+        if (d_[p] == '\n' && (p > 0 ? d_[p - 1] == '\r' : piece_.prevCr)) return true;
+        if (!patterns_.EveryLine()) {
+            bool hit = false;
+            for (const LinePatterns::Pattern& pat : patterns_.Patterns())
+                hit = hit || MatchesAt(pat, d_ + p, piece_.avail - p);
+            if (!hit) return true;
+        }
+        return Record(p, crp, lastCrp);
+    }
+
+    bool ScanEveryLine(std::int64_t& cr, std::int64_t& lastCr) {
+        std::int64_t i = 0;
+        while (i < piece_.size) {
+            const char c = d_[i];
+            if (c == '\r') {
+                ++cr;
+                lastCr = piece_.offset + i++;
+                continue;
+            }
+            if (c == '\n' && (i > 0 ? d_[i - 1] == '\r' : piece_.prevCr)) {
+                ++i;  // the LF of a CR LF
+                continue;
+            }
+            if (!Consider(i, cr, lastCr)) return false;
+            const void* next = std::memchr(d_ + i, '\r', static_cast<std::size_t>(piece_.size - i));
+            i = next ? static_cast<const char*>(next) - d_ : piece_.size;
+        }
+        return true;
+    }
+
+    bool ScanBytes(std::int64_t i, std::int64_t& cr, std::int64_t& lastCr) {
+        const auto& pats = patterns_.Patterns();
+        for (; i < piece_.size; ++i) {
+            if (d_[i] == '\r') {
+                ++cr;
+                lastCr = piece_.offset + i;
+                continue;
+            }
+            for (const LinePatterns::Pattern& p : pats) {
+                if (i + static_cast<std::int64_t>(p.text.size()) > piece_.avail) continue;
+                const auto probe = [&](int k) {
+                    const auto b = static_cast<unsigned char>(d_[i + p.offset[k]]);
+                    return static_cast<unsigned char>(b | p.mask[k]) == p.value[k];
+                };
+                if (probe(0) && probe(1)) {
+                    if (!Consider(i, cr, lastCr)) return false;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    bool Record(std::int64_t p, std::int64_t crp, std::int64_t lastCrp) {
+        if (out_.lines.size() >= cap_) {
+            out_.coveredTo = piece_.offset + p;
+            out_.crCount = crp;
+            out_.lastCr = lastCrp;
+            return false;
+        }
+        Candidate c{crp, lastCrp, false, {}};
+        // The line is taken along when all of it is in the piece.
+        const std::int64_t start = lastCrp >= 0 ? lastCrp + 1 : (piece_.rangeStart == 0 ? 0 : -1);
+        std::int64_t s = start - piece_.offset;
+        if (start >= 0 && s >= 0) {
+            if (lastCrp >= 0 && d_[s] == '\n') ++s;  // the LF of the CR LF before the line
+            const void* cr = std::memchr(d_ + p, '\r', static_cast<std::size_t>(piece_.avail - p));
+            const char* end =
+                cr ? static_cast<const char*>(cr) : (piece_.atEnd ? d_ + piece_.avail : nullptr);
+            if (end) {
+                c.text.assign(d_ + s, end);
+                c.whole = true;
+            }
+        }
+        out_.lines.push_back(std::move(c));
+        lastLine_ = crp;
+        return true;
+    }
+
+    const LinePatterns& patterns_;
+    const Piece& piece_;
+    const char* d_;
+    std::size_t cap_;
+    std::int64_t& lastLine_;
+    RangeScan& out_;
+};
+
+#if defined(__x86_64__)
+
+bool HasAvx2() {
+#if defined(DRANOVEX_LIBC_CPU_FEATURES)
+    // The C library asked the processor at start-up; asking again costs a program that lives
+    // for a millisecond a few processor identification calls, slow in a virtual machine.
+    static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+#else
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+#endif
+    return has;
+}
+
+#define DRANOVEX_AVX2 __attribute__((target("avx2,popcnt,lzcnt,bmi")))
+
+DRANOVEX_AVX2 inline __m256i Set1(unsigned char c) {
+    return _mm256_set1_epi8(static_cast<char>(c));
+}
+DRANOVEX_AVX2 inline __m256i Load(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+/// 0xFF where (byte | mask) == value.
+DRANOVEX_AVX2 inline __m256i Probe(const char* at, __m256i mask, __m256i value) {
+    return _mm256_cmpeq_epi8(_mm256_or_si256(Load(at), mask), value);
+}
+
+/// The probes of one or two texts over 32 positions at a time, from i while i <= stop. Moves
+/// i, cr and lastCr over the vectors without a hit; at the first vector with one, stops there
+/// and returns its hit mask, with its CR mask in crMask. The loop holds no call, so that its
+/// constants stay in registers.
+template <int NP>
+DRANOVEX_AVX2 std::uint32_t NextHitAvx2(const char* d, std::int64_t base, std::int64_t stop,
+                                        const LinePatterns::Pattern* pats, std::int64_t& at_i,
+                                        std::int64_t& at_cr, std::int64_t& at_lastCr,
+                                        std::uint32_t& crMask) {
+    // Locals, not the references: stores through a char pointer could alias them.
+    std::int64_t i = at_i, cr = at_cr, lastCr = at_lastCr;
+    const __m256i vcr = _mm256_set1_epi8('\r');
+    const __m256i m0 = Set1(pats[0].mask[0]), v0 = Set1(pats[0].value[0]);
+    const __m256i m1 = Set1(pats[0].mask[1]), v1 = Set1(pats[0].value[1]);
+    const std::int64_t o0 = pats[0].offset[0], o1 = pats[0].offset[1];
+    __m256i m2 = m0, v2 = v0, m3 = m1, v3 = v1;
+    std::int64_t o2 = o0, o3 = o1;
+    if constexpr (NP == 2) {
+        m2 = Set1(pats[1].mask[0]), v2 = Set1(pats[1].value[0]);
+        m3 = Set1(pats[1].mask[1]), v3 = Set1(pats[1].value[1]);
+        o2 = pats[1].offset[0], o3 = pats[1].offset[1];
+    }
+    for (; i <= stop; i += 32) {
+        const char* at = d + i;
+        __m256i h = _mm256_and_si256(Probe(at + o0, m0, v0), Probe(at + o1, m1, v1));
+        if constexpr (NP == 2)
+            h = _mm256_or_si256(h,
+                                _mm256_and_si256(Probe(at + o2, m2, v2), Probe(at + o3, m3, v3)));
+        const auto crm =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(at), vcr)));
+        if (!_mm256_testz_si256(h, h)) {
+            at_i = i, at_cr = cr, at_lastCr = lastCr;
+            crMask = crm;
+            return static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
+        }
+        cr += __builtin_popcount(crm);
+        lastCr = crm ? base + i + 31 - static_cast<std::int64_t>(_lzcnt_u32(crm)) : lastCr;
+    }
+    at_i = i, at_cr = cr, at_lastCr = lastCr;
+    return 0;
+}
+
+/// The vector filter over the positions of the piece whose loads stay inside it; i ends at the
+/// first position it did not cover. False when the cap stops the scan.
+template <int NP>
+DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
+                              std::int64_t& i, std::int64_t& cr, std::int64_t& lastCr) {
+    std::int64_t reach = 0;
+    for (const LinePatterns::Pattern& p : patterns.Patterns())
+        reach = std::max({reach, p.offset[0], p.offset[1]});
+    const std::int64_t stop = std::min(piece.size, piece.avail - reach) - 32;
+    const LinePatterns::Pattern* pats = patterns.Patterns().data();
+    for (;;) {
+        std::uint32_t crm = 0;
+        std::uint32_t hits =
+            NextHitAvx2<NP>(piece.data, piece.offset, stop, pats, i, cr, lastCr, crm);
+        if (!hits) return true;
+        while (hits) {
+            const int j = __builtin_ctz(hits);
+            hits &= hits - 1;
+            const std::uint32_t below = crm & ((std::uint32_t{1} << j) - 1);
+            const std::int64_t lastCrj =
+                below ? piece.offset + i + 31 - static_cast<std::int64_t>(_lzcnt_u32(below))
+                      : lastCr;
+            if (!filter.Consider(i + j, cr + __builtin_popcount(below), lastCrj)) return false;
+        }
+        cr += __builtin_popcount(crm);
+        if (crm) lastCr = piece.offset + i + 31 - static_cast<std::int64_t>(_lzcnt_u32(crm));
+        i += 32;
+    }
+}
+
+#undef DRANOVEX_AVX2
+
+#endif
+
+}  // namespace
+
+LinePatterns::LinePatterns(std::string_view upperQuery) {
+    if (upperQuery.empty()) {
+        everyLine_ = true;  // every non-empty line matches, "ENDFILE:" lines included
+        return;
+    }
+    patterns_.push_back(MakePattern(kEndMarker));
+    // No line holds a CR, so a query with one can only be ended by "ENDFILE:".
+    if (upperQuery.find('\r') == std::string_view::npos)
+        patterns_.push_back(MakePattern(upperQuery));
+    for (const Pattern& p : patterns_)
+        longest_ = std::max(longest_, static_cast<std::int64_t>(p.text.size()));
+}
+
+bool FilterPiece(const LinePatterns& patterns, const Piece& piece, bool vectorized, std::size_t cap,
+                 std::int64_t& lastLine, RangeScan& out) {
+    PieceFilter filter(patterns, piece, cap, lastLine, out);
+    std::int64_t cr = out.crCount;
+    std::int64_t lastCr = out.lastCr;
+    std::int64_t i = 0;
+    bool go = true;
+    if (patterns.EveryLine()) {
+        go = filter.ScanEveryLine(cr, lastCr);
+    } else {
+#if defined(__x86_64__)
+        if (vectorized && HasAvx2())
+            go = patterns.Patterns().size() == 2
+                     ? FilterAvx2<2>(filter, patterns, piece, i, cr, lastCr)
+                     : FilterAvx2<1>(filter, patterns, piece, i, cr, lastCr);
+#else
+        (void)vectorized;
+#endif
+        go = go && filter.ScanBytes(i, cr, lastCr);
+    }
+    if (!go) return false;  // the cap: out holds the state where it stopped
+    out.crCount = cr;
+    out.lastCr = lastCr;
+    return true;
+}
+
+}  // namespace dranovex

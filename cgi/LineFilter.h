@@ -1,0 +1,71 @@
+// The filter of the index scan: in one piece of the index, the lines that hold the query or
+// "ENDFILE:" in any letter case, with the line ends counted on the way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dranovex {
+
+/// A line that holds one of the sought texts (every non-empty line for an empty query).
+struct Candidate {
+    std::int64_t crBefore;  ///< CR bytes between the start of the scanned range and the line
+    std::int64_t lastCr;    ///< offset of the CR before the line, -1 when it lies before the range
+    bool whole = false;     ///< `text` is the whole line
+    std::string text;
+};
+
+/// What the scan of one range [start, end) of the index found.
+struct RangeScan {
+    std::vector<Candidate> lines;  ///< at most one per line, in file order
+    std::int64_t crCount = 0;      ///< CR bytes in [start, coveredTo)
+    std::int64_t lastCr = -1;      ///< offset of the last of them, -1 when none
+    std::int64_t coveredTo = 0;    ///< scanned up to here: end, or where the line cap stopped it
+    bool failed = false;           ///< a read of the index failed or came short
+};
+
+/// The texts a scan looks for, each with the two of its bytes the filter probes: the two that
+/// are rarest in listing text, so that few positions pass the probes and need a full compare.
+class LinePatterns {
+  public:
+    struct Pattern {
+        std::string text;                 // upper case
+        std::int64_t offset[2] = {0, 0};  // the probed positions in the text
+        unsigned char mask[2] = {0, 0};   // (byte | mask) == value holds for both letter cases
+        unsigned char value[2] = {0, 0};
+    };
+    explicit LinePatterns(std::string_view upperQuery);
+    /// An empty query: every non-empty line is a candidate.
+    bool EveryLine() const { return everyLine_; }
+    /// The longest sought text: an occurrence starting in a piece runs up to Longest() - 1 past it.
+    std::int64_t Longest() const { return longest_; }
+    const std::vector<Pattern>& Patterns() const { return patterns_; }
+
+  private:
+    std::vector<Pattern> patterns_;
+    bool everyLine_ = false;
+    std::int64_t longest_ = 1;
+};
+
+/// Bytes of the index as the filter sees them.
+struct Piece {
+    const char* data;     ///< occurrences starting at data[0, size) are looked at
+    std::int64_t offset;  ///< file offset of data[0]
+    std::int64_t size;
+    std::int64_t avail;       ///< bytes readable from data on (an occurrence may run past size)
+    bool prevCr;              ///< the byte before data[0] is a CR
+    bool atEnd;               ///< the file ends at data + avail
+    std::int64_t rangeStart;  ///< file offset where the scanned range starts
+};
+
+/// Adds the candidates of `piece` to `out` and its CR bytes to out.crCount and out.lastCr.
+/// `lastLine` is the CR count of the line of the last candidate (-1 at a range's start), kept
+/// from piece to piece. Once `out` holds `cap` lines, stops before the next one: sets
+/// out.coveredTo there and returns false.
+bool FilterPiece(const LinePatterns& patterns, const Piece& piece, bool vectorized, std::size_t cap,
+                 std::int64_t& lastLine, RangeScan& out);
+
+}  // namespace dranovex
