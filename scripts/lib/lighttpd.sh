@@ -48,14 +48,14 @@ porvik_port_in_use() {
 }
 
 # Writes the plain search form: a text field q sent by GET to the search program. The page and the
-# request are in Windows-1252, the code page of the index, so an accented letter arrives as one
-# escaped byte.
+# request are in UTF-8, as browsers send forms today; the search program turns the search text
+# into the code page of the index.
 porvik__write_search_form() {
     printf '%s\r\n' \
-        '<HTML><HEAD><meta http-equiv="Content-Type" content="text/html; charset=windows-1252">' \
+        '<HTML><HEAD><meta http-equiv="Content-Type" content="text/html; charset=utf-8">' \
         '<TITLE>DRANOVEX Search</TITLE></HEAD>' \
         '<BODY bgcolor="ffffff">' \
-        '<form method="GET" action="/cgi-bin/dranovexs" accept-charset="windows-1252">' \
+        '<form method="GET" action="/cgi-bin/dranovexs" accept-charset="utf-8">' \
         '<input type="text" name="q" size="40"> <input type="submit" value="Search">' \
         '</form>' \
         '</BODY></HTML>' >"$1"
@@ -112,9 +112,11 @@ porvik_lighttpd_setup() {
 
     # The site's own search form wins; otherwise the plain one, for the whole folder when the
     # site has no dranovex/ folder, else for that one file.
-    local aliases='"/cgi-bin/" => var.basedir + "/cgi-bin/"'
+    local aliases='"/cgi-bin/" => var.basedir + "/cgi-bin/"' form_rule=
     if [[ ! -e $site/dranovex/index.htm ]]; then
         porvik__write_search_form "$base/dranovex/index.htm" || return 1
+        # The plain form is UTF-8; the site's own pages stay Windows-1252.
+        form_rule='$HTTP["url"] =~ "^/dranovex/(index[.]htm)?$" { mimetype.assign = ( ".htm" => "text/html; charset=utf-8" ) }'
         if [[ -d $site/dranovex ]]; then
             aliases+=', "/dranovex/index.htm" => var.basedir + "/dranovex/index.htm"'
         else
@@ -152,6 +154,7 @@ alias.url             = ( $aliases )
 # The list of new pages is the start page.
 url.redirect          = ( "^/\$" => "/sites/newsites.htm" )
 url.redirect-code     = 302
+$form_rule
 # Result pages link back to this server, whatever Host header a visitor sends.
 setenv.add-environment = ( "DRANOVEX_SITE" => "http://127.0.0.1:$port" )
 # Only the programs in the private cgi-bin folder run; nothing in the site folder does. The

@@ -164,8 +164,11 @@ cases=(
     "accented_escape|GET|/cgi-bin/dranovexs?q=caf%e9+noir|||expect_one noir_block"
     "escaped_quote|GET|/cgi-bin/dranovexs?q=O%27Brien|||expect_one rouge_block"
     "host_header_not_echoed|GET|/cgi-bin/dranovexs?q=acme||Host: evil.example.com|expect_one acme_block"
-    "post_body_read_query_searched|POST|/cgi-bin/dranovexs?q=acme|q=zzqx&x=caf%E9||expect_one acme_block"
-    "post_without_query_matches_all|POST|/cgi-bin/dranovexs|q=acme||expect_first_50"
+    "post_body_searched_not_query|POST|/cgi-bin/dranovexs?q=zzqx|q=acme||expect_one acme_block"
+    "post_without_query|POST|/cgi-bin/dranovexs|q=acme+tools||expect_one acme_block"
+    "post_body_after_first_equals|POST|/cgi-bin/dranovexs?q=acme|q=zzqx&x=caf%E9||expect_none"
+    "utf8_query|GET|/cgi-bin/dranovexs?q=caf%C3%A9+noir|||expect_one noir_block"
+    "utf8_post_body|POST|/cgi-bin/dranovexs|q=CAF%C3%89+NOIR||expect_one noir_block"
     "bad_escape_in_query_is_escaped_by_lighttpd|GET|/cgi-bin/dranovexs?q=%G1|||expect_none"
 )
 for row in "${cases[@]}"; do
@@ -206,7 +209,9 @@ status=$(request bad_escape_post POST /cgi-bin/dranovexs 'q=%G1' '')
 expect_error_page bad_escape_post 13
 
 # A body of exactly 1 MiB reaches the program in pieces through the pipe and is read whole: its
-# last field, after a long one without escapes, is decoded. One byte more is refused unread.
+# last field, after a long one without escapes, is decoded (no error page); its search text, all
+# of the body after the first "=", is too long to decode, so the search ends with both counts 0.
+# One byte more is refused unread.
 mib=$((1024 * 1024))
 padding=$(head -c $((mib - 8)) /dev/zero | tr '\0' 'a')
 printf 'p=%s&q=%%41' "$padding" >"$work/1mib.post"
@@ -215,8 +220,9 @@ printf 'p=%s&q=%%G1' "$padding" >"$work/1mib_bad_end.post"
 [[ $(stat -c %s "$work/1mib.post") == "$mib" ]] || fail "the 1 MiB body is not 1 MiB"
 status=$(request body_1mib POST '/cgi-bin/dranovexs?q=acme' "@$work/1mib.post" '')
 [[ $status == 200 ]] || fail "body_1mib: HTTP status $status"
+records=0
+expect_none >"$work/body_1mib.expected"
 records=63
-expect_one acme_block >"$work/body_1mib.expected"
 same_bytes body_1mib "$work/body_1mib.expected"
 status=$(request body_over_1mib POST '/cgi-bin/dranovexs?q=acme' "@$work/over_1mib.post" '')
 [[ $status == 200 ]] || fail "body_over_1mib: HTTP status $status"
@@ -234,8 +240,13 @@ for file in newsites.htm sites/7.htm porvik.txt; do
 done
 status=$(request form GET /dranovex/index.htm '' '')
 [[ $status == 200 ]] || fail "search form: HTTP status $status"
-grep -q '<form method="GET" action="/cgi-bin/dranovexs"' "$work/form.body" ||
-    fail "search form: no GET form for /cgi-bin/dranovexs"
+grep -q '<form method="GET" action="/cgi-bin/dranovexs" accept-charset="utf-8">' "$work/form.body" ||
+    fail "search form: no UTF-8 GET form for /cgi-bin/dranovexs"
+grep -qi '^Content-type: text/html; charset=utf-8' "$work/form.head" ||
+    fail "search form: not served as UTF-8: $(grep -i '^Content-type' "$work/form.head")"
+status=$(request site_page GET /sites/7.htm '' '')
+grep -qi '^Content-type: text/html; charset=windows-1252' "$work/site_page.head" ||
+    fail "site page: not served as Windows-1252: $(grep -i '^Content-type' "$work/site_page.head")"
 grep -q '<input type="text" name="q"' "$work/form.body" || fail "search form: no text field q"
 status=$(request missing GET /nothing-here.htm '' '')
 [[ $status == 404 ]] || fail "a missing page gave HTTP status $status"
