@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Search program benchmark: dranovexs per request against grep and rg on the same index, start-up on
-# an empty index against a static header-only program, peak memory, and requests per second
-# through lighttpd against a fixed-page CGI. Every figure is a ratio to an anchor of the same run.
+# Search program benchmark: dranovexs per request against rg and grep on the same index, pinned to
+# 1, 2 and 4 processors, unpinned, and unpinned on a busy machine; start-up on an empty index
+# against a static header-only program; peak memory; requests per second through lighttpd against
+# a fixed-page CGI. Every figure is a ratio to an anchor measured in the same run.
 #
-#   bench/cgi.sh [--build DIR] [--sizes "10000 100000 1000000"] [--quick]
+#   bench/cgi.sh [--build DIR] [--quick]
 #
-# Targets (PASS/MISS each):
-#   - query that matches nothing, at 100k and 1M listings: no slower than `rg -F -i -m 50`, and
-#     at least 4x faster than `LC_ALL=C grep -F -i -m 50`
+# Targets (PASS/MISS each), the query matching nothing, at 100k and 1M listings:
+#   - dranovexs / `rg -F -i -m 50`: at most 0.9 pinned to 1 processor, 0.75 on 2, 0.5 on 4 and
+#     unpinned, 1.0 unpinned while one busy process runs per other processor (the bench starts
+#     and stops them itself)
+#   - dranovexs / `LC_ALL=C grep -F -i -m 50`, unpinned: at most 0.25
 #   - a request on an empty index: at most 2x the static program that only prints the header
-#   - peak resident memory under 8 MB at 1M listings
-#   - through lighttpd (wrk -t2 -c8 -d5s), 10k listings: at least 80% of the fixed-page CGI's rate
-# The query that matches early (its 50th match is within the first thousand lines) is
-# measured and printed for comparison, without a target.
-# Times are the best of the runs (hyperfine's minimum, after warm-up) and rates the best of
-# several wrk rounds taken in turn with the anchor, so load from other work on the machine
-# disturbs the ratios as little as possible.
-# --quick: fewer runs, one 2-second wrk round, for a look rather than a verdict.
+#   - peak resident memory under 4 MB at 1M listings
+#   - through lighttpd (wrk -t2 -c8), 10k listings: at least 0.8 of the fixed-page CGI's rate
+# Times are medians of runs taken in turn (bench_interleave: the commands alternate run by run,
+# so a change in the machine's load falls on all alike); pinned rows use the last processors.
+# Rates: each round starts a fresh lighttpd per program (a long-lived one slows down over
+# minutes, for every program alike), the programs' order rotates from round to round, and the
+# ratio is the median of the rounds' ratios. The query that matches early (its 50th match is
+# within the first thousand lines) is measured for comparison, without a target.
+# --quick: fewer runs and one short wrk round, for a look rather than a verdict.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,8 +29,7 @@ source "$root/scripts/lib/lighttpd.sh"
 "$root/scripts/install-deps" --bench
 
 build=${PORVIK_BUILD_DIR:-$root/build}
-sizes="10000 100000 1000000"
-runs=20
+runs=30
 wrk_seconds=5
 rounds=3
 while (($#)); do
@@ -35,12 +38,8 @@ while (($#)); do
         build=$2
         shift 2
         ;;
-    --sizes)
-        sizes=$2
-        shift 2
-        ;;
     --quick)
-        runs=5
+        runs=9
         wrk_seconds=2
         rounds=1
         shift
@@ -53,7 +52,7 @@ while (($#)); do
 done
 
 missing=()
-for tool in hyperfine rg wrk curl; do
+for tool in rg wrk curl; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [[ -x /usr/bin/time ]] || missing+=(time)
@@ -63,20 +62,27 @@ if ((${#missing[@]})); then
     exit 1
 fi
 
-cmake --build "$build" --target dranovexs bench_cgi_header_only bench_cgi_fixed_page >/dev/null ||
-    exit 1
+cmake --build "$build" --target dranovexs bench_cgi_header_only bench_cgi_fixed_page \
+    bench_interleave >/dev/null || exit 1
 bin=$(cd "$build/bin" && pwd)
 dranovexs=$bin/dranovexs
+interleave=$bin/bench_interleave
 
 work=$(mktemp -d)
 PORVIK_LIGHTTPD_PID=
-trap 'porvik_lighttpd_stop; rm -rf "$work"' EXIT
+busy_pids=()
+stop_busy() {
+    local pid
+    for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${busy_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    busy_pids=()
+}
+trap 'stop_busy; porvik_lighttpd_stop; rm -rf "$work"' EXIT
 
+largest=1000000
 # --- the index: lines as the index writer produces them, from word lists by a hash of the row ---
 # Titles are the web site or the name with the file number; details hold the contact rows with
 # their prefixes and a cleaned description; about a third have a picture, some a picture link.
-largest=0
-for n in $sizes; do ((n > largest)) && largest=$n; done
 echo "Generating $largest listings..."
 awk -v count="$largest" 'BEGIN {
     nf = split("Anna Ben Carla Dmitri Elena Farid Grace Hiro Ines Jonas Kemal Lucia Mateo Nora", first, " ")
@@ -115,15 +121,10 @@ awk -v count="$largest" 'BEGIN {
 export LC_ALL=C REQUEST_METHOD=GET SERVER_NAME=localhost SERVER_PORT=80 SCRIPT_NAME=/cgi-bin/dranovexs
 nothing='zebra lounge'
 early='pizza'
+cpus=$(nproc)
 
-# hyperfine_best COMMAND...: prints the best time of each command in seconds, one a line.
-hyperfine_best() {
-    local csv=$work/hyperfine.csv
-    hyperfine -N -i --output=pipe --warmup 3 --min-runs "$runs" --style none \
-        --export-csv "$csv" "$@" >/dev/null 2>&1 || return 1
-    awk -F, 'NR == 1 { for (f = 1; f <= NF; f++) if ($f == "min") col = f }
-             NR > 1 { print $col }' "$csv"
-}
+# medians [-c CPUS] -- COMMAND... [-- COMMAND...]: one median time in seconds per command.
+medians() { "$interleave" -n "$runs" -w 3 "$@"; }
 # peak_kb COMMAND...: the highest peak resident memory of three runs, in KB.
 peak_kb() {
     local run
@@ -135,7 +136,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN {
     ok = (op == "<=") ? v <= t : (op == ">=") ? v >= t : v < t
     print ok ? "PASS" : "MISS" }'; }
-ms() { awk -v s="$1" 'BEGIN { printf "%.3f ms", s * 1000 }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 
 report=()
 target() { # DESCRIPTION VALUE OP LIMIT
@@ -143,40 +144,72 @@ target() { # DESCRIPTION VALUE OP LIMIT
     v=$(verdict "$2" "$3" "$4")
     report+=("$v  $1: $2 (target $3 $4)")
 }
+# The busy machine: one endless loop per processor but one, stopped by their process ids.
+start_busy() {
+    local i
+    for ((i = 1; i < cpus; i++)); do
+        awk 'BEGIN { for (;;) n++ }' &
+        busy_pids+=($!)
+    done
+    sleep 0.5
+}
 
-printf '\n%-9s %-8s %12s %12s %12s %9s %9s %8s %8s %8s\n' listings query dranovexs grep rg \
-    grep/dx dx/rg "dx KB" "grep KB" "rg KB"
-for n in $sizes; do
-    dir=$work/index-$n
-    mkdir -p "$dir"
-    head -n "$n" "$work/listings.txt" >"$dir/porvik.txt"
-    cd "$dir" || exit 1
+for n in 100000 1000000; do
+    mkdir -p "$work/index-$n"
+    head -n "$n" "$work/listings.txt" >"$work/index-$n/porvik.txt"
+done
+
+# --- the query that matches nothing, per processor count: dranovexs against rg ---
+rows=("1 processor|-c $((cpus - 1))|1|0.9"
+    "2 processors|-c $((cpus - 2))-$((cpus - 1))|1|0.75"
+    "4 processors|-c $((cpus - 4))-$((cpus - 1))|1|0.5"
+    "unpinned||1|0.5"
+    "unpinned, $((cpus - 1)) busy||1|1.0")
+declare -A table
+printf '\nquery matching nothing, median ms of %d runs each, taken in turn (%d processors):\n' \
+    "$runs" "$cpus"
+printf '%-22s %9s %9s %9s   %9s %9s %9s\n' "" "100k dx" "100k rg" "dx/rg" "1M dx" "1M rg" "dx/rg"
+for row in "${rows[@]}"; do
+    IFS='|' read -r label pin _ limit <<<"$row"
+    [[ $label == *busy ]] && start_busy
+    line=$(printf '%-22s' "$label")
+    for n in 100000 1000000; do
+        cd "$work/index-$n" || exit 1
+        export QUERY_STRING="q=${nothing// /+}"
+        # shellcheck disable=SC2086
+        mapfile -t t < <(medians $pin -- "$dranovexs" -- rg -F -i -m 50 "$nothing" porvik.txt)
+        if ((${#t[@]} != 2)); then
+            echo "the timing failed at $n listings, $label" >&2
+            exit 1
+        fi
+        r=$(ratio "${t[0]}" "${t[1]}")
+        table[$label,$n]=$r
+        line+=$(printf ' %9s %9s %9s  ' "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$r")
+        target "no match, $n listings, $label: dranovexs / rg" "$r" "<=" "$limit"
+    done
+    [[ $label == *busy ]] && stop_busy
+    printf '%s\n' "$line"
+done
+
+# --- unpinned against grep, the early query, peak memory ---
+printf '\n%-9s %-8s %10s %10s %10s %9s %9s %8s %8s\n' listings query "dx ms" "grep ms" "rg ms" \
+    dx/grep dx/rg "dx KB" "rg KB"
+for n in 100000 1000000; do
+    cd "$work/index-$n" || exit 1
     for which in nothing early; do
         text=${!which}
         export QUERY_STRING="q=${text// /+}"
-        mapfile -t times < <(hyperfine_best \
-            "$dranovexs" \
-            "grep -F -i -m 50 '$text' porvik.txt" \
-            "rg -F -i -m 50 '$text' porvik.txt")
-        if ((${#times[@]} != 3)); then
-            echo "hyperfine failed at $n listings, query $which" >&2
-            exit 1
-        fi
+        mapfile -t t < <(medians -- "$dranovexs" -- grep -F -i -m 50 "$text" porvik.txt \
+            -- rg -F -i -m 50 "$text" porvik.txt)
         dx_kb=$(peak_kb "$dranovexs")
-        grep_kb=$(peak_kb grep -F -i -m 50 "$text" porvik.txt)
         rg_kb=$(peak_kb rg -F -i -m 50 "$text" porvik.txt)
-        over_grep=$(ratio "${times[1]}" "${times[0]}")
-        over_rg=$(ratio "${times[0]}" "${times[2]}")
-        printf '%-9s %-8s %12s %12s %12s %9s %9s %8s %8s %8s\n' "$n" "$which" \
-            "$(ms "${times[0]}")" "$(ms "${times[1]}")" "$(ms "${times[2]}")" \
-            "$over_grep" "$over_rg" "$dx_kb" "$grep_kb" "$rg_kb"
-        if [[ $which == nothing && ($n == 100000 || $n == 1000000) ]]; then
-            target "no match, $n listings, grep time / dranovexs time" "$over_grep" ">=" 4
-            target "no match, $n listings, dranovexs time / rg time" "$over_rg" "<=" 1
-        fi
-        if [[ $n == 1000000 ]]; then
-            target "peak memory, $n listings, query $which, KB" "$dx_kb" "<" 8192
-        fi
+        over_grep=$(ratio "${t[0]}" "${t[1]}")
+        printf '%-9s %-8s %10s %10s %10s %9s %9s %8s %8s\n' "$n" "$which" "$(ms "${t[0]}")" \
+            "$(ms "${t[1]}")" "$(ms "${t[2]}")" "$over_grep" "$(ratio "${t[0]}" "${t[2]}")" \
+            "$dx_kb" "$rg_kb"
+        [[ $which == nothing ]] &&
+            target "no match, $n listings, unpinned: dranovexs / grep" "$over_grep" "<=" 0.25
+        [[ $n == 1000000 ]] && target "peak memory, $n listings, query $which, KB" "$dx_kb" "<" 4096
     done
 done
 
@@ -185,61 +218,69 @@ mkdir -p "$work/empty"
 : >"$work/empty/porvik.txt"
 cd "$work/empty" || exit 1
 export QUERY_STRING="q=pizza"
-mapfile -t times < <(hyperfine_best "$dranovexs" "$bin/bench_cgi_header_only")
-startup=$(ratio "${times[0]}" "${times[1]}")
-printf '\nempty index: dranovexs %s, header-only program %s, ratio %s\n' \
-    "$(ms "${times[0]}")" "$(ms "${times[1]}")" "$startup"
-target "empty index, dranovexs time / header-only program time" "$startup" "<=" 2
+mapfile -t t < <(medians -- "$dranovexs" -- "$bin/bench_cgi_header_only")
+startup=$(ratio "${t[0]}" "${t[1]}")
+printf '\nempty index: dranovexs %s ms, header-only program %s ms, ratio %s\n' \
+    "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$startup"
+target "empty index, dranovexs / header-only program" "$startup" "<=" 2
 
 # --- through lighttpd: requests per second at 8 connections, 10k listings ---
 site=$work/site
 mkdir -p "$site"
 head -n 10000 "$work/listings.txt" >"$site/porvik.txt"
-port=
-for ((attempt = 0; attempt < 10; attempt++)); do
-    candidate=$((20000 + RANDOM % 40000))
-    porvik_port_in_use "$candidate" && continue
-    rm -rf "$work/server"
-    porvik_lighttpd_setup "$work/server" "$candidate" "$site" "$dranovexs" \
-        "$bin/bench_cgi_fixed_page" || exit 1
-    porvik_lighttpd_start "$work/server"
-    case $? in
-    0) port=$candidate && break ;;
-    3) continue ;;
-    *) exit 1 ;;
-    esac
-done
-[[ -n $port ]] || {
-    echo "no free port for lighttpd" >&2
-    exit 1
-}
-rate() {
+# serve_rate PATH: starts a fresh lighttpd, prints wrk's rate for PATH, stops it.
+serve_rate() {
+    local attempt candidate port=
+    for ((attempt = 0; attempt < 10; attempt++)); do
+        candidate=$((20000 + RANDOM % 40000))
+        porvik_port_in_use "$candidate" && continue
+        rm -rf "$work/server"
+        porvik_lighttpd_setup "$work/server" "$candidate" "$site" "$dranovexs" \
+            "$bin/bench_cgi_fixed_page" || return 1
+        porvik_lighttpd_start "$work/server"
+        case $? in
+        0) port=$candidate && break ;;
+        3) continue ;;
+        *) return 1 ;;
+        esac
+    done
+    [[ -n $port ]] || return 1
     wrk -t2 -c8 -d"${wrk_seconds}s" "http://127.0.0.1:$port$1" | awk '/^Requests\/sec:/ { print $2 }'
+    porvik_lighttpd_stop
 }
-best_rate() { # NAME PATH: keeps the best rate of NAME in best_NAME
-    local got name=best_$1
-    got=$(rate "$2")
-    [[ -n $got ]] || got=0
-    if [[ -z ${!name:-} ]] || awk -v a="$got" -v b="${!name}" 'BEGIN { exit !(a > b) }'; then
-        printf -v "$name" '%s' "$got"
-    fi
-}
-best_fixed='' best_nothing='' best_early=''
+paths=(/cgi-bin/bench_cgi_fixed_page "/cgi-bin/dranovexs?q=${nothing// /+}"
+    "/cgi-bin/dranovexs?q=${early// /+}")
+shares_nothing=() shares_early=()
+printf '\nthrough lighttpd, wrk -t2 -c8 -d%ss, a fresh server per program and round, 10000 listings:\n' \
+    "$wrk_seconds"
 for ((round = 0; round < rounds; round++)); do
-    best_rate fixed /cgi-bin/bench_cgi_fixed_page
-    best_rate nothing "/cgi-bin/dranovexs?q=${nothing// /+}"
-    best_rate early "/cgi-bin/dranovexs?q=${early// /+}"
+    declare -A rate=()
+    for ((k = 0; k < 3; k++)); do
+        p=${paths[(k + round) % 3]}
+        rate[$p]=$(serve_rate "$p") || {
+            echo "lighttpd did not serve $p" >&2
+            exit 1
+        }
+    done
+    fixed=${rate[${paths[0]}]}
+    shares_nothing+=("$(ratio "${rate[${paths[1]}]}" "$fixed")")
+    shares_early+=("$(ratio "${rate[${paths[2]}]}" "$fixed")")
+    printf '  round %d: fixed page %s req/s, nothing %s (%s), early %s (%s)\n' "$((round + 1))" \
+        "$fixed" "${rate[${paths[1]}]}" "${shares_nothing[-1]}" "${rate[${paths[2]}]}" \
+        "${shares_early[-1]}"
 done
-printf '\nthrough lighttpd, wrk -t2 -c8 -d%ss, best of %d rounds, 10000 listings:\n' \
-    "$wrk_seconds" "$rounds"
-printf '  fixed-page CGI        %10s req/s\n' "$best_fixed"
-for which in nothing early; do
-    name=best_$which
-    share=$(ratio "${!name}" "$best_fixed")
-    printf '  dranovexs, %-9s  %10s req/s  (%s of the fixed page)\n' "$which" "${!name}" "$share"
-    target "lighttpd, 10000 listings, query $which, dranovexs rate / fixed-page rate" \
-        "$share" ">=" 0.8
-done
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+share_nothing=$(median "${shares_nothing[@]}")
+share_early=$(median "${shares_early[@]}")
+printf '  median share of the fixed page: nothing %s, early %s\n' "$share_nothing" "$share_early"
+target "lighttpd, 10000 listings, query nothing, dranovexs rate / fixed-page rate" "$share_nothing" ">=" 0.8
+target "lighttpd, 10000 listings, query early, dranovexs rate / fixed-page rate" "$share_early" ">=" 0.8
 
+printf '\nratio dranovexs / rg, query matching nothing:\n'
+printf '  %-22s %6s %6s\n' processors 100k 1M
+for row in "${rows[@]}"; do
+    IFS='|' read -r label _ <<<"$row"
+    printf '  %-22s %6s %6s\n' "$label" "${table[$label,100000]}" "${table[$label,1000000]}"
+done
 printf '\n'
 printf '%s\n' "${report[@]}"
