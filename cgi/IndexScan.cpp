@@ -5,6 +5,7 @@
 #include "IndexScan.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +45,33 @@ unsigned DefaultThreads(std::int64_t size) {
     return std::max(1u, std::min({kMaxThreads, cpus, bySize}));
 }
 
+/// A thread's read buffer, its pages all there from the start: a program that lives for a
+/// millisecond would otherwise stop at each page the first read touches. Not zero-filled
+/// beyond that: only read bytes are looked at.
+class ReadBuffer {
+  public:
+    ReadBuffer() = default;
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    ~ReadBuffer() {
+        if (data_) ::munmap(data_, size_);
+    }
+    bool Reserve(std::size_t size) {
+        if (size <= size_) return true;
+        if (data_) ::munmap(data_, size_);
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+        size_ = data_ ? size : 0;
+        return data_ != nullptr;
+    }
+    char* Data() const { return data_; }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 /// Reads ranges of the index a block at a time into its own buffer and filters them.
 class RangeScanner {
   public:
@@ -64,20 +92,25 @@ class RangeScanner {
             const std::int64_t look = pos > 0 ? 1 : 0;
             const std::int64_t readEnd = std::min(size, end + patterns_.Longest() - 1);
             const auto need = static_cast<std::size_t>(readEnd - pos + look);
-            if (capacity_ < need) {
-                buffer_.reset(new char[need]);  // not zero-filled: only read bytes are looked at
-                capacity_ = need;
+            if (!buffer_.Reserve(need)) {
+                RangeScan failed;
+                failed.failed = true;
+                return failed;
             }
             // A read that comes short of the size taken at the open: the file shrank.
-            if (index_.ReadAt(buffer_.get(), need, pos - look) !=
+            if (index_.ReadAt(buffer_.Data(), need, pos - look) !=
                 static_cast<std::ptrdiff_t>(need)) {
                 RangeScan failed;
                 failed.failed = true;
                 return failed;
             }
-            const Piece piece{
-                buffer_.get() + look, pos, end - pos, readEnd - pos, look && buffer_[0] == '\r',
-                readEnd == size,      from};
+            const Piece piece{buffer_.Data() + look,
+                              pos,
+                              end - pos,
+                              readEnd - pos,
+                              look && buffer_.Data()[0] == '\r',
+                              readEnd == size,
+                              from};
             if (!FilterPiece(patterns_, piece, vectorized_, kLineCap, lastLine, out)) return out;
         }
         return out;
@@ -88,8 +121,7 @@ class RangeScanner {
     const LinePatterns& patterns_;
     const std::int64_t block_;
     const bool vectorized_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0;
+    ReadBuffer buffer_;
 };
 
 /// Reads the line from `start` up to its CR or the end of the file; `afterCr` when a CR is just

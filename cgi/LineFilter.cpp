@@ -84,7 +84,8 @@ bool MatchesAt(const LinePatterns::Pattern& p, const char* at, std::int64_t room
     return true;
 }
 
-/// The filter over one piece; the scan's state lives in `out` and `lastLine`.
+/// The filter over one piece; the scan's state lives in `out` and `lastLine`. The CR before a
+/// position is looked up only for the lines that are recorded.
 class PieceFilter {
   public:
     PieceFilter(const LinePatterns& patterns, const Piece& piece, std::size_t cap,
@@ -94,11 +95,12 @@ class PieceFilter {
           d_(piece.data),
           cap_(cap),
           lastLine_(lastLine),
-          out_(out) {}
+          out_(out),
+          lastCrBefore_(out.lastCr) {}
 
-    /// The position p passed the probes (or is a line start for an empty query), with crp CR
-    /// bytes of the range before it, the last at lastCrp. False once the cap stops the scan.
-    bool Consider(std::int64_t p, std::int64_t crp, std::int64_t lastCrp) {
+    /// The position p passed the probes (or starts a line, for an empty query), with crp CR
+    /// bytes of the range before it. False once the cap stops the scan.
+    bool Consider(std::int64_t p, std::int64_t crp) {
         if (crp == lastLine_) return true;  // this line is in already
         // An occurrence that starts at the LF of a CR LF belongs to no line.
         if (d_[p] == '\n' && (p > 0 ? d_[p - 1] == '\r' : piece_.prevCr)) return true;
@@ -108,35 +110,33 @@ class PieceFilter {
                 hit = hit || MatchesAt(pat, d_ + p, piece_.avail - p);
             if (!hit) return true;
         }
-        return Record(p, crp, lastCrp);
+        return Record(p, crp);
     }
 
-    bool ScanEveryLine(std::int64_t& cr, std::int64_t& lastCr) {
+    bool ScanEveryLine(std::int64_t& cr) {
         std::int64_t i = 0;
         while (i < piece_.size) {
             const char c = d_[i];
             if (c == '\r') {
-                ++cr;
-                lastCr = piece_.offset + i++;
+                ++cr, ++i;
                 continue;
             }
             if (c == '\n' && (i > 0 ? d_[i - 1] == '\r' : piece_.prevCr)) {
                 ++i;  // the LF of a CR LF
                 continue;
             }
-            if (!Consider(i, cr, lastCr)) return false;
+            if (!Consider(i, cr)) return false;
             const void* next = std::memchr(d_ + i, '\r', static_cast<std::size_t>(piece_.size - i));
             i = next ? static_cast<const char*>(next) - d_ : piece_.size;
         }
         return true;
     }
 
-    bool ScanBytes(std::int64_t i, std::int64_t& cr, std::int64_t& lastCr) {
+    bool ScanBytes(std::int64_t i, std::int64_t& cr) {
         const auto& pats = patterns_.Patterns();
         for (; i < piece_.size; ++i) {
             if (d_[i] == '\r') {
                 ++cr;
-                lastCr = piece_.offset + i;
                 continue;
             }
             for (const LinePatterns::Pattern& p : pats) {
@@ -146,7 +146,7 @@ class PieceFilter {
                     return static_cast<unsigned char>(b | p.mask[k]) == p.value[k];
                 };
                 if (probe(0) && probe(1)) {
-                    if (!Consider(i, cr, lastCr)) return false;
+                    if (!Consider(i, cr)) return false;
                     break;
                 }
             }
@@ -154,8 +154,15 @@ class PieceFilter {
         return true;
     }
 
+    /// The offset of the last CR of the range before position p of the piece, -1 when none.
+    std::int64_t LastCrBefore(std::int64_t p) const {
+        const void* cr = ::memrchr(d_, '\r', static_cast<std::size_t>(p));
+        return cr ? piece_.offset + (static_cast<const char*>(cr) - d_) : lastCrBefore_;
+    }
+
   private:
-    bool Record(std::int64_t p, std::int64_t crp, std::int64_t lastCrp) {
+    bool Record(std::int64_t p, std::int64_t crp) {
+        const std::int64_t lastCrp = LastCrBefore(p);
         if (out_.lines.size() >= cap_) {
             out_.coveredTo = piece_.offset + p;
             out_.crCount = crp;
@@ -187,6 +194,7 @@ class PieceFilter {
     std::size_t cap_;
     std::int64_t& lastLine_;
     RangeScan& out_;
+    const std::int64_t lastCrBefore_;  // the range's last CR before the piece
 };
 
 #if defined(__x86_64__)
@@ -205,7 +213,7 @@ bool HasAvx2() {
     return has;
 }
 
-#define DRANOVEX_AVX2 __attribute__((target("avx2,popcnt,lzcnt,bmi")))
+#define DRANOVEX_AVX2 __attribute__((target("avx2,popcnt,bmi")))
 
 DRANOVEX_AVX2 inline __m256i Set1(unsigned char c) {
     return _mm256_set1_epi8(static_cast<char>(c));
@@ -217,18 +225,23 @@ DRANOVEX_AVX2 inline __m256i Load(const char* at) {
 DRANOVEX_AVX2 inline __m256i Probe(const char* at, __m256i mask, __m256i value) {
     return _mm256_cmpeq_epi8(_mm256_or_si256(Load(at), mask), value);
 }
+/// The sum of the 32 byte counters.
+DRANOVEX_AVX2 inline std::int64_t Sum(__m256i counts) {
+    const __m256i s = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    return _mm256_extract_epi64(s, 0) + _mm256_extract_epi64(s, 1) + _mm256_extract_epi64(s, 2) +
+           _mm256_extract_epi64(s, 3);
+}
 
-/// The probes of one or two texts over 32 positions at a time, from i while i <= stop. Moves
-/// i, cr and lastCr over the vectors without a hit; at the first vector with one, stops there
-/// and returns its hit mask, with its CR mask in crMask. The loop holds no call, so that its
-/// constants stay in registers.
+/// The probes of one or two texts over 64 positions at a time, from i while i <= stop. Moves i
+/// and cr over the positions without a hit; at the first 64 with one, stops there and returns
+/// their hit mask, with their CR mask in crMask. The loop holds no call, so that its constants
+/// stay in registers; CR bytes are counted in byte counters, summed now and then.
 template <int NP>
-DRANOVEX_AVX2 std::uint32_t NextHitAvx2(const char* d, std::int64_t base, std::int64_t stop,
+DRANOVEX_AVX2 std::uint64_t NextHitAvx2(const char* d, std::int64_t stop,
                                         const LinePatterns::Pattern* pats, std::int64_t& at_i,
-                                        std::int64_t& at_cr, std::int64_t& at_lastCr,
-                                        std::uint32_t& crMask) {
+                                        std::int64_t& at_cr, std::uint64_t& crMask) {
     // Locals, not the references: stores through a char pointer could alias them.
-    std::int64_t i = at_i, cr = at_cr, lastCr = at_lastCr;
+    std::int64_t i = at_i, cr = at_cr;
     const __m256i vcr = _mm256_set1_epi8('\r');
     const __m256i m0 = Set1(pats[0].mask[0]), v0 = Set1(pats[0].value[0]);
     const __m256i m1 = Set1(pats[0].mask[1]), v1 = Set1(pats[0].value[1]);
@@ -240,53 +253,63 @@ DRANOVEX_AVX2 std::uint32_t NextHitAvx2(const char* d, std::int64_t base, std::i
         m3 = Set1(pats[1].mask[1]), v3 = Set1(pats[1].value[1]);
         o2 = pats[1].offset[0], o3 = pats[1].offset[1];
     }
-    for (; i <= stop; i += 32) {
-        const char* at = d + i;
+    const auto hits = [&](const char* at) DRANOVEX_AVX2 {
         __m256i h = _mm256_and_si256(Probe(at + o0, m0, v0), Probe(at + o1, m1, v1));
         if constexpr (NP == 2)
             h = _mm256_or_si256(h,
                                 _mm256_and_si256(Probe(at + o2, m2, v2), Probe(at + o3, m3, v3)));
-        const auto crm =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(at), vcr)));
+        return h;
+    };
+    __m256i counts = _mm256_setzero_si256();
+    int rounds = 0;
+    std::uint64_t found = 0;
+    for (; i <= stop; i += 64) {
+        const char* at = d + i;
+        const __m256i ha = hits(at), hb = hits(at + 32);
+        const __m256i ca = _mm256_cmpeq_epi8(Load(at), vcr);
+        const __m256i cb = _mm256_cmpeq_epi8(Load(at + 32), vcr);
+        const __m256i h = _mm256_or_si256(ha, hb);
         if (!_mm256_testz_si256(h, h)) {
-            at_i = i, at_cr = cr, at_lastCr = lastCr;
-            crMask = crm;
-            return static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
+            crMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(ca)) |
+                     std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(cb))} << 32;
+            found = static_cast<std::uint32_t>(_mm256_movemask_epi8(ha)) |
+                    std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hb))} << 32;
+            break;
         }
-        cr += __builtin_popcount(crm);
-        lastCr = crm ? base + i + 31 - static_cast<std::int64_t>(_lzcnt_u32(crm)) : lastCr;
+        // Each counter grows by at most 2 a round: summed before it can pass 255.
+        counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, ca), cb);
+        if (++rounds == 127) {
+            cr += Sum(counts);
+            counts = _mm256_setzero_si256();
+            rounds = 0;
+        }
     }
-    at_i = i, at_cr = cr, at_lastCr = lastCr;
-    return 0;
+    at_i = i, at_cr = cr + Sum(counts);
+    return found;
 }
 
 /// The vector filter over the positions of the piece whose loads stay inside it; i ends at the
 /// first position it did not cover. False when the cap stops the scan.
 template <int NP>
 DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
-                              std::int64_t& i, std::int64_t& cr, std::int64_t& lastCr) {
+                              std::int64_t& i, std::int64_t& cr) {
     std::int64_t reach = 0;
     for (const LinePatterns::Pattern& p : patterns.Patterns())
         reach = std::max({reach, p.offset[0], p.offset[1]});
-    const std::int64_t stop = std::min(piece.size, piece.avail - reach) - 32;
+    const std::int64_t stop = std::min(piece.size, piece.avail - reach) - 64;
     const LinePatterns::Pattern* pats = patterns.Patterns().data();
     for (;;) {
-        std::uint32_t crm = 0;
-        std::uint32_t hits =
-            NextHitAvx2<NP>(piece.data, piece.offset, stop, pats, i, cr, lastCr, crm);
+        std::uint64_t crm = 0;
+        std::uint64_t hits = NextHitAvx2<NP>(piece.data, stop, pats, i, cr, crm);
         if (!hits) return true;
         while (hits) {
-            const int j = __builtin_ctz(hits);
+            const int j = __builtin_ctzll(hits);
             hits &= hits - 1;
-            const std::uint32_t below = crm & ((std::uint32_t{1} << j) - 1);
-            const std::int64_t lastCrj =
-                below ? piece.offset + i + 31 - static_cast<std::int64_t>(_lzcnt_u32(below))
-                      : lastCr;
-            if (!filter.Consider(i + j, cr + __builtin_popcount(below), lastCrj)) return false;
+            const std::uint64_t below = crm & ((std::uint64_t{1} << j) - 1);
+            if (!filter.Consider(i + j, cr + __builtin_popcountll(below))) return false;
         }
-        cr += __builtin_popcount(crm);
-        if (crm) lastCr = piece.offset + i + 31 - static_cast<std::int64_t>(_lzcnt_u32(crm));
-        i += 32;
+        cr += __builtin_popcountll(crm);
+        i += 64;
     }
 }
 
@@ -313,25 +336,23 @@ bool FilterPiece(const LinePatterns& patterns, const Piece& piece, bool vectoriz
                  std::int64_t& lastLine, RangeScan& out) {
     PieceFilter filter(patterns, piece, cap, lastLine, out);
     std::int64_t cr = out.crCount;
-    std::int64_t lastCr = out.lastCr;
     std::int64_t i = 0;
     bool go = true;
     if (patterns.EveryLine()) {
-        go = filter.ScanEveryLine(cr, lastCr);
+        go = filter.ScanEveryLine(cr);
     } else {
 #if defined(__x86_64__)
         if (vectorized && HasAvx2())
-            go = patterns.Patterns().size() == 2
-                     ? FilterAvx2<2>(filter, patterns, piece, i, cr, lastCr)
-                     : FilterAvx2<1>(filter, patterns, piece, i, cr, lastCr);
+            go = patterns.Patterns().size() == 2 ? FilterAvx2<2>(filter, patterns, piece, i, cr)
+                                                 : FilterAvx2<1>(filter, patterns, piece, i, cr);
 #else
         (void)vectorized;
 #endif
-        go = go && filter.ScanBytes(i, cr, lastCr);
+        go = go && filter.ScanBytes(i, cr);
     }
     if (!go) return false;  // the cap: out holds the state where it stopped
     out.crCount = cr;
-    out.lastCr = lastCr;
+    out.lastCr = filter.LastCrBefore(piece.size);
     return true;
 }
 
