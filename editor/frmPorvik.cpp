@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -14,6 +15,9 @@
 #include <utility>
 
 #include "directory/PorvikError.h"
+#include "editor/frmPublishSite.h"
+#include "site/PublishCheck.h"
+#include "site/SitePublisher.h"
 #include "site/SiteWriters.h"
 
 namespace porvik {
@@ -215,6 +219,8 @@ void frmPorvik::BuildFileMenu(QMenu* file) {
     AddEntry(file, "Menu_File_Write_Page", "Write &Page", &frmPorvik::Menu_File_Write_Page_Click);
     AddEntry(file, "Menu_File_Export_Email", "&Export Email List",
              &frmPorvik::Menu_File_Export_Email_Click);
+    AddEntry(file, "Menu_File_Publish_Site", "Publish &Site...",
+             &frmPorvik::Menu_File_Publish_Site_Click);
     AddEntry(file, "Menu_File_Exit", "E&xit", &frmPorvik::Menu_File_Exit_Click);
 }
 
@@ -286,6 +292,41 @@ void frmPorvik::Menu_File_Write_Page_Click() {
 
 void frmPorvik::Menu_File_Export_Email_Click() {
     Run([this] { ExportEmailList(Cursor(), op_); });
+}
+
+void frmPorvik::Menu_File_Publish_Site_Click() {
+    Run([this] {
+        DirectoryCursor& c = Cursor();
+        const auto progress = [this](std::int64_t pass, std::int64_t total) {
+            op_.ReportProgress(pass, total);
+        };
+        SiteCheck check(".", SiteCheck::WarningMode::Keep);
+        CheckSite(c, check, progress);
+        op_.SetCaption("SearchPorvik");
+        const QString folder = QDir::currentPath();
+        frmPublishSite dialog(check, folder, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+
+        PublishOptions options;
+        options.keepGoing = !check.Errors().empty();  // the operator chose to leave them out
+        options.progress = progress;
+        const PublishReport report = PublishSite(c, options);
+        op_.SetCaption("SearchPorvik");
+        if (!report.written) {  // errors that the table did not have at the check
+            op_.ShowMessage("Nothing was written: " + CheckCounts(report.check) + ".");
+            return;
+        }
+        std::string text = PublishSummary(report, folder.toStdString()) + ".";
+        if (!report.stalePages.empty()) {
+            constexpr std::size_t kNamed = 10;
+            text += "\nNo listing has these pages in sites/ any more (they were left in place):";
+            for (std::size_t i = 0; i < report.stalePages.size() && i < kNamed; ++i)
+                text += " " + report.stalePages[i];
+            if (report.stalePages.size() > kNamed)
+                text += " and " + std::to_string(report.stalePages.size() - kNamed) + " more";
+        }
+        op_.ShowMessage(text);
+    });
 }
 
 void frmPorvik::Menu_File_Exit_Click() {

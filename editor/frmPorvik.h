@@ -58,6 +58,9 @@ class frmPorvik : public QMainWindow {
     void Menu_File_Write_Index_Click();
     void Menu_File_Write_Page_Click();
     void Menu_File_Export_Email_Click();
+    /// Checks the whole site, shows the findings and publishes into the working folder when
+    /// the operator confirms (leaving the listings with errors out).
+    void Menu_File_Publish_Site_Click();
     void Menu_File_Exit_Click();
     void Menu_Edit_Delete_Click();
     void Menu_Add_Click();

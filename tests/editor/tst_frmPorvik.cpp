@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include "directory/DirectoryCursor.h"
 #include "editor/DataControl.h"
 #include "editor/frmPorvik.h"
+#include "editor/frmPublishSite.h"
 #include "tests/support/TempFolder.h"
 
 using porvik::DirectoryCursor;
@@ -527,8 +529,8 @@ class TestFrmPorvik : public QObject {
             for (QAction* a : MenuEntries(*w, QString::fromLatin1(menu))) texts << a->text();
             return texts;
         };
-        QCOMPARE(entries("&File"),
-                 (QStringList{"&Write Index", "Write &Page", "&Export Email List", "E&xit"}));
+        QCOMPARE(entries("&File"), (QStringList{"&Write Index", "Write &Page", "&Export Email List",
+                                                "Publish &Site...", "E&xit"}));
         QCOMPARE(entries("&Edit"), QStringList{"&Delete"});
         QCOMPARE(entries("&Search"), (QStringList{"&Find", "Find &Next", "&Email"}));
         QCOMPARE(entries("&Wizards"),
@@ -704,6 +706,57 @@ class TestFrmPorvik : public QObject {
         Menu(*w, "&Browser")->trigger();
         QCOMPARE(about.count(), 1);
         QCOMPARE(browser.count(), 1);
+    }
+
+    void publishSiteShowsTheFindingsAndPublishesOnConfirmation_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("publish without them") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void publishSiteShowsTheFindingsAndPublishesOnConfirmation() {
+        QFETCH(bool, confirm);
+        std::vector<Listing> listings = ThreeListings();
+        listings.push_back(MakeListing({{2, "No number"}, {14, "not an address"}}));
+        auto w = Open(listings);
+        fs::remove(folder_->path() / "sites");  // made by the command
+        QStringList findings;
+        QString button;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<porvik::frmPublishSite*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll.stop();
+            for (int i = 0; i < dialog->lstFindings->count(); ++i)
+                findings << dialog->lstFindings->item(i)->text();
+            button = dialog->cmdPublish->text();
+            QTest::mouseClick(confirm ? dialog->cmdPublish : dialog->cmdCancel, Qt::LeftButton);
+        });
+        poll.start();
+        DialogDriver driver;  // the summary after publishing
+        Menu(*w, "&File > Publish &Site...")->trigger();
+        QCOMPARE(findings,
+                 (QStringList{"4 \"\" FILENO: error: no file number (empty or no value), so no "
+                              "page can be written",
+                              "4 \"\" EMAIL: warning: \"not an address\" is not an e-mail "
+                              "address of the shape local@domain"}));
+        QCOMPARE(button, QStringLiteral("&Publish Without Them"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("SearchPorvik"));
+        if (!confirm) {
+            QVERIFY(driver.seen.empty());
+            QVERIFY(!fs::exists("sites"));
+            QVERIFY(!fs::exists("newsites.htm"));
+            return;
+        }
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QCOMPARE(driver.seen[0].text,
+                 QStringLiteral("Published 3 pages, newsites.htm with 3 entries, porvik.txt with "
+                                "4 listings in %1.")
+                     .arg(QDir::currentPath()));
+        QVERIFY(fs::exists(fs::path("sites") / "000003.htm"));
+        const std::string newsites = ReadBytes("newsites.htm");
+        QCOMPARE(std::count(newsites.begin(), newsites.end(), '\n'), 3L);
+        QVERIFY(!fs::exists("email.txt"));
     }
 
     void exitClosesAndSavesTypedValues() {
