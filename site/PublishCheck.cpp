@@ -193,6 +193,11 @@ class ListingRules {
         }
         if (std::string refusal = FileNumberRefusal(fileno_); !refusal.empty()) {
             Add(FILENO, Severity::Error, std::move(refusal));
+        } else if (fileno_ == "newsites") {
+            // On the web site newsites.htm stands beside the pages it links to.
+            Add(FILENO, Severity::Error,
+                "the page sites/newsites.htm would take the place of newsites.htm, which the web "
+                "site keeps beside the pages");
         }
     }
 

@@ -34,7 +34,8 @@ struct PublishFinding {
 /// `12 "000123" EMAIL: warning: "ann at zoe" is not an e-mail address of the shape local@domain`.
 std::string FindingLine(const PublishFinding& finding);
 
-/// The rules on one listing, all but the FILENO clash (which needs the whole table); `site` is
+/// The rules on one listing, all but the FILENO clash (which needs the whole table); a FILENO
+/// "newsites" is an error too (its page would be newsites.htm on the web site). `site` is
 /// the folder the site is published into (its sites/ holds the pages, so relative picture
 /// addresses are looked up there). Appends the findings, errors first, in field order.
 void CheckListing(const Listing& listing, std::int64_t position, const std::filesystem::path& site,
