@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "directory/PorvikError.h"
 #include "site/SiteWriters.h"
 #include "tools/DatabaseBackup.h"
+#include "tools/DeletedListingTools.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {
@@ -28,6 +30,7 @@ enum class Operands {
     None,      ///< nothing
     Position,  ///< one POS, a whole number
     File,      ///< one file name
+    Numbers,   ///< any number of N, whole numbers
 };
 
 struct CommandForm {
@@ -50,6 +53,9 @@ constexpr CommandForm kCommands[] = {
     {"import-mdb", Operands::None, true},
     {"import-csv", Operands::None, true},
     {"export-csv", Operands::None, true},
+    // The way back from delete.
+    {"delete", Operands::Position, true},
+    {"restore-deleted", Operands::Numbers, true, "--list "},
 };
 
 const CommandForm* FindCommand(std::string_view name) {
@@ -75,6 +81,21 @@ bool IsWholeNumber(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+/// restore-deleted [--list | N...]: either the option or whole numbers.
+std::string CheckNumbers(const CommandLine& line) {
+    if (!line.options.empty() && !line.arguments.empty()) {
+        return line.command + " takes --list or numbers N, not both";
+    }
+    for (const std::string& n : line.arguments) {
+        if (!IsWholeNumber(n)) {
+            return line.command +
+                   ": N must be a whole number (1 for the deleted listing listed first), not \"" +
+                   n + "\"";
+        }
+    }
+    return {};
+}
+
 /// The usage error of `line`, checked once its words are read; empty when it is well formed.
 std::string CheckCommand(const CommandLine& line, bool commandSeen) {
     if (!commandSeen) return {};
@@ -82,6 +103,7 @@ std::string CheckCommand(const CommandLine& line, bool commandSeen) {
     const CommandForm* form = FindCommand(line.command);
     if (!form) return "unknown command \"" + line.command + "\"";
     if (IsDataCommand(line.command)) return CheckDataCommand(line);
+    if (form->operands == Operands::Numbers) return CheckNumbers(line);
     const bool position = form->operands == Operands::Position;
     const std::size_t wanted = form->operands == Operands::None ? 0 : 1;
     if (line.arguments.size() < wanted) {
@@ -127,9 +149,80 @@ void MoveToPosition(DirectoryCursor& cursor, std::string_view position) {
     cursor.Move(pos - 1);
 }
 
+// --- backup and the way back from delete ---
+
+/// backup [--force] TARGET: the database copied, never opened through a cursor (which would
+/// give an empty file the table).
+int RunBackup(const CommandLine& line, BatchOperator& op) {
+    BackupOptions options;
+    options.force =
+        std::find(line.options.begin(), line.options.end(), "--force") != line.options.end();
+    const std::filesystem::path target = line.arguments.at(0);
+    const std::int64_t listings = BackupDatabase(line.database, target, options);
+    op.ShowMessage("The database \"" + line.database.string() + "\" was copied to \"" +
+                   target.string() + "\" (" + ListingsText(listings) + ").");
+    return 0;
+}
+
+/// A file of 0 bytes holds no listings to delete or bring back: refused before a cursor would
+/// give it the table.
+void RequireListings(const std::filesystem::path& database) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(database, ec) &&
+        std::filesystem::file_size(database, ec) == 0 && !ec) {
+        throw PorvikError(PorvikError::Kind::Data,
+                          "The database \"" + database.string() + "\" is empty (0 bytes).",
+                          database.string());
+    }
+}
+
+/// "FILENO 12, NAME Blue Pizza" for the messages.
+std::string Describe(const Listing& listing) {
+    return "FILENO " + (IsPresent(listing[FILENO]) ? *listing[FILENO] : std::string("(none)")) +
+           ", NAME " + (IsPresent(listing[NAME]) ? *listing[NAME] : std::string("(none)"));
+}
+
+/// delete POS, on the current listing: kept in porvik_deleted, then removed.
+int RunDelete(const CommandLine& line, DirectoryCursor& cursor, BatchOperator& op) {
+    const Listing listing = cursor.Current();
+    cursor.Delete();
+    op.ShowMessage("Deleted the listing at position " + line.arguments.at(0) + " (" +
+                   Describe(listing) + "); \"porvik restore-deleted 1\" brings it back.");
+    return 0;
+}
+
+/// restore-deleted [--list | N...]: without numbers the kept listings are listed on `out`.
+int RunRestoreDeleted(const CommandLine& line, DirectoryCursor& cursor, BatchOperator& op,
+                      std::ostream& out) {
+    if (line.arguments.empty()) {
+        const std::vector<DeletedListing> kept = cursor.DeletedListings();
+        if (kept.empty()) op.ShowMessage("No deleted listings are kept.");
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            out << DeletedListingLine(static_cast<std::int64_t>(i + 1), kept[i]) << "\n";
+        out << std::flush;
+        return 0;
+    }
+    std::vector<std::int64_t> numbers;
+    for (const std::string& word : line.arguments) {
+        std::int64_t n = 0;
+        const std::string_view text = word.starts_with('+') ? word.substr(1) : word;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (error != std::errc()) n = std::numeric_limits<std::int64_t>::max();  // past any list
+        numbers.push_back(n);
+    }
+    const std::vector<DeletedListing> back = RestoreDeletedListings(cursor, numbers);
+    std::int64_t position = cursor.RecordCount() - static_cast<std::int64_t>(back.size());
+    for (const DeletedListing& listing : back) {
+        op.ShowMessage("Restored " + Describe(listing.listing) + " as the listing at position " +
+                       std::to_string(++position) + ".");
+    }
+    return 0;
+}
+
 int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator& op,
-                std::ostream& err) {
+                std::ostream& err, std::ostream& out) {
     const std::string& command = line.command;
+    if (command == "restore-deleted") return RunRestoreDeleted(line, cursor, op, out);
     if (IsSiteCommand(command)) return RunSiteCommand(command, line.arguments, cursor, op, err);
     if (command == "export-csv") return RunExportCommand(line, cursor, op);
     if (command == "write-index") {
@@ -141,6 +234,7 @@ int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator&
         return 0;
     }
     MoveToPosition(cursor, line.arguments.at(0));
+    if (command == "delete") return RunDelete(line, cursor, op);
     if (command == "write-page") return WriteListingPage(cursor, op) ? 0 : 1;
     WriteMenuPage(cursor, op);
     return 0;
@@ -164,19 +258,6 @@ void RequireDatabase(const std::filesystem::path& database) {
                               "\" is an empty file (0 bytes), not a directory database.",
                           database.string());
     }
-}
-
-/// backup [--force] TARGET: the database copied, never opened through a cursor (which would
-/// give an empty file the table).
-int RunBackup(const CommandLine& line, BatchOperator& op) {
-    BackupOptions options;
-    options.force =
-        std::find(line.options.begin(), line.options.end(), "--force") != line.options.end();
-    const std::filesystem::path target = line.arguments.at(0);
-    const std::int64_t listings = BackupDatabase(line.database, target, options);
-    op.ShowMessage("The database \"" + line.database.string() + "\" was copied to \"" +
-                   target.string() + "\" (" + ListingsText(listings) + ").");
-    return 0;
 }
 
 /// The default database path for the usage text, or why there is none.
@@ -274,6 +355,13 @@ std::string UsageText() {
            "  backup [--force] TARGET\n"
            "                       copy the database to the file TARGET, also while the\n"
            "                       window has it open; --force replaces an existing TARGET\n"
+           "  delete POS           delete the listing at position POS; it is kept, so that\n"
+           "                       restore-deleted can bring it back\n"
+           "  restore-deleted [--list | N...]\n"
+           "                       without N (or with --list): list the deleted listings,\n"
+           "                       newest first, numbered from 1 (N, FILENO, NAME, time of\n"
+           "                       the delete in UTC, separated by tabs); with N: bring\n"
+           "                       those back, appended at the end of the table\n"
            "\n"
            "Options:\n"
            "  --database FILE      the directory database (default: " +
@@ -290,7 +378,7 @@ bool IsBatchCommand(const std::string& command) {
 }
 
 int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::function<bool()>& login,
-                    std::ostream& /*out*/) {
+                    std::ostream& out) {
     if (!line.error.empty()) {
         err << "porvik: " << line.error << "\n";
         return 2;
@@ -315,8 +403,10 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::funct
         if (line.command == "backup") {
             code = RunBackup(line, op);
         } else {
+            if (line.command == "delete" || line.command == "restore-deleted")
+                RequireListings(line.database);
             DirectoryCursor cursor(line.database);
-            code = RunOnCursor(line, cursor, op, err);
+            code = RunOnCursor(line, cursor, op, err, out);
         }
         op.EndProgress();  // a command's last progress line ends before porvik does
         return code;

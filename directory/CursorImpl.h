@@ -30,6 +30,8 @@ inline const char* const kGone = "The listing no longer exists; another program 
 
 /// The 21 column names, quoted, each followed by `suffix`, joined by ", ".
 std::string ColumnList(const char* suffix = "");
+/// `text` in lower case (ASCII letters only): SQLite column names ignore letter case.
+std::string Lower(std::string text);
 
 /// Owns one prepared statement; reset before every use.
 class Statement {

@@ -24,19 +24,15 @@ std::string ColumnList(const char* suffix) {
     return s;
 }
 
-}  // namespace cursor_impl
-
-namespace {
-
-/// `text` in lower case (ASCII letters only): SQLite column names ignore letter case.
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-}  // namespace
+}  // namespace cursor_impl
 
 using cursor_impl::ColumnList;
+using cursor_impl::Lower;
 using cursor_impl::Refuse;
 
 void DirectoryCursor::Impl::CheckTable() {

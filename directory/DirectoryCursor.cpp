@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "directory/CursorImpl.h"
+#include "directory/DeletedListings.h"
 #include "directory/PorvikError.h"
 
 namespace porvik {
@@ -357,14 +358,19 @@ void DirectoryCursor::CancelUpdate() {
     impl_->DropPending();
 }
 
-void DirectoryCursor::Delete() {
+std::int64_t DirectoryCursor::Delete() {
     Impl& d = *impl_;
     if (!d.OnListing()) Refuse(kNoCurrent);
     d.NotifyBefore(*this);
     d.DropPending();
     if (!d.OnListing()) Refuse(kNoCurrent);
     const Bookmark id = d.rows[static_cast<size_t>(d.index)];
+    std::int64_t entry = 0;
     d.InTransaction([&] {
+        // Kept first, in the same transaction: the listing is never gone without a way back.
+        deleted::CreateTable(d.db, d.path.string());
+        if (!deleted::Keep(d.db, id)) Refuse(kGone, d.deleteRow.sql());
+        entry = sqlite3_last_insert_rowid(d.db);
         d.deleteRow.Reset();
         d.deleteRow.Bind(1, id);
         d.deleteRow.Step();
@@ -375,6 +381,32 @@ void DirectoryCursor::Delete() {
     d.deleted = true;
     d.cachedRow = 0;
     d.NotifyAfter(*this);
+    return entry;
+}
+
+std::vector<DeletedListing> DirectoryCursor::DeletedListings() const {
+    return deleted::ReadAll(impl_->db, impl_->path.string());
+}
+
+std::vector<DirectoryCursor::Bookmark> DirectoryCursor::RestoreDeleted(
+    const std::vector<std::int64_t>& entries) {
+    Impl& d = *impl_;
+    if (entries.empty()) return {};
+    d.NotifyBefore(*this);
+    d.DropPending();
+    std::vector<Bookmark> back;
+    d.InTransaction([&] {
+        if (!deleted::CheckTable(d.db, d.path.string()))
+            Refuse("No deleted listings are kept in " + d.path.string() + ".", d.path.string());
+        for (const std::int64_t entry : entries) back.push_back(deleted::Restore(d.db, entry));
+    });
+    for (const Bookmark id : back) {  // row ids grow: each goes last
+        const auto at = std::lower_bound(d.rows.begin(), d.rows.end(), id);
+        if (at == d.rows.end() || *at != id) d.rows.insert(at, id);
+    }
+    d.Place(std::lower_bound(d.rows.begin(), d.rows.end(), back.back()) - d.rows.begin());
+    d.NotifyAfter(*this);
+    return back;
 }
 
 DirectoryCursor::Bookmark DirectoryCursor::LastModified() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "directory/DeletedListings.h"
 #include "directory/Listing.h"
 
 namespace porvik {
@@ -120,7 +121,17 @@ class DirectoryCursor {
     /// Removes the current listing; there is no current listing until the next move, and
     /// MoveNext then reaches the listing that followed it. Throws with no current listing (also
     /// while a new listing is being added) and when another program already deleted it.
-    void Delete();
+    /// In the same transaction the listing (its fields, row id and the time) is kept in the
+    /// table porvik_deleted, which the first Delete creates; returns its entry there. A
+    /// porvik_deleted of the wrong shape refuses the Delete (see deleted::CheckTable).
+    std::int64_t Delete();
+    /// The listings Delete kept, newest first; none when nothing was ever deleted.
+    std::vector<DeletedListing> DeletedListings() const;
+    /// Brings back the kept listings `entries`, in one transaction: each is appended at the end
+    /// of the table, in the order given, and leaves porvik_deleted. An entry that is not kept
+    /// (any more) refuses them all and changes nothing. The last one brought back becomes
+    /// current (a move: the observer is told). Returns their bookmarks.
+    std::vector<Bookmark> RestoreDeleted(const std::vector<std::int64_t>& entries);
 
     Bookmark LastModified() const;  ///< throws when nothing was added or changed yet
     Bookmark GetBookmark() const;   ///< throws with no current listing

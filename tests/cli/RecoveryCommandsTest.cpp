@@ -1,7 +1,8 @@
-// Tests of the batch commands that keep listings safe: backup, and (below) delete and
-// restore-deleted, each read by the real command-line parser and run in a working folder.
+// Tests of the batch commands that keep listings safe: backup, delete and restore-deleted, each
+// read by the real command-line parser and run in a working folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {},
                   "backup takes one file name, but \"b.db\" follows"},
+        UsageCase{"Delete", {"delete", "2"}, {"2"}, {}, ""},
+        UsageCase{"DeleteWithoutPos", {"delete"}, {}, {}, "delete needs POS"},
+        UsageCase{"DeleteWordPos", {"delete", "last"}, {}, {}, "POS must be a whole number"},
+        UsageCase{"RestoreNothing", {"restore-deleted"}, {}, {}, ""},
+        UsageCase{"RestoreList", {"restore-deleted", "--list"}, {}, {"--list"}, ""},
+        UsageCase{"RestoreNumbers", {"restore-deleted", "1", "3", "1"}, {"1", "3", "1"}, {}, ""},
+        UsageCase{"RestoreListAndNumbers",
+                  {"restore-deleted", "--list", "1"},
+                  {},
+                  {},
+                  "takes --list or numbers N, not both"},
+        UsageCase{"RestoreWord", {"restore-deleted", "1", "all"}, {}, {}, "not \"all\""},
+        UsageCase{"RestoreForce", {"restore-deleted", "--force"}, {}, {}, "unknown option"},
         UsageCase{"ForceBeforeTheCommand", {"--force", "backup", "a.db"}, {}, {}, "unknown option"},
         UsageCase{"ForceOnAnotherCommand",
                   {"write-index", "--force"},
@@ -72,10 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecoveryUsageTest, UsageNamesTheCommands) {
     const std::string usage = UsageText();
-    for (const char* word : {"backup [--force] TARGET"}) {
+    for (const char* word :
+         {"backup [--force] TARGET", "delete POS", "restore-deleted [--list | N...]"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
-    EXPECT_TRUE(IsBatchCommand("backup"));
+    for (const char* command : {"backup", "delete", "restore-deleted"}) {
+        EXPECT_TRUE(IsBatchCommand(command)) << command;
+    }
 }
 
 /// Runs the commands, as parsed from their words, on a database in a temporary working folder.
@@ -142,6 +159,118 @@ TEST_F(RecoveryRunTest, BackupAsksTheLoginFirst) {
     EXPECT_EQ(Run({"backup", "copy.db"}, [] { return false; }), 1);
     EXPECT_EQ(err_.str(), "porvik: login refused\n");
     EXPECT_FALSE(fs::exists("copy.db"));
+}
+
+/// The lines of `text` with the time of the delete (the last tab-separated field) cut off.
+std::vector<std::string> ListedWithoutTimes(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(0, line.rfind('\t')));
+    return lines;
+}
+
+TEST_F(RecoveryRunTest, DeleteListRestoreRoundTrip) {
+    OpenThree();
+    EXPECT_EQ(Run({"delete", "2"}), 0);
+    EXPECT_EQ(err_.str(),
+              "Deleted the listing at position 2 (FILENO 2, NAME B); \"porvik restore-deleted 1\" "
+              "brings it back.\n");
+    EXPECT_EQ(Run({"delete", "1"}), 0);
+    EXPECT_EQ(Names(Database()), (std::vector<std::string>{"C"}));
+
+    for (const char* list : {"--list", ""}) {
+        std::vector<std::string> words = {"restore-deleted"};
+        if (*list) words.push_back(list);
+        EXPECT_EQ(Run(words), 0);
+        EXPECT_EQ(err_.str(), "");
+        EXPECT_EQ(ListedWithoutTimes(out_.str()), (std::vector<std::string>{"1\t1\tA", "2\t2\tB"}));
+    }
+    EXPECT_EQ(Run({"restore-deleted", "2"}), 0);
+    EXPECT_EQ(err_.str(), "Restored FILENO 2, NAME B as the listing at position 2.\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Names(Database()), (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(Run({"restore-deleted"}), 0);
+    EXPECT_EQ(ListedWithoutTimes(out_.str()), (std::vector<std::string>{"1\t1\tA"}));
+}
+
+TEST_F(RecoveryRunTest, SeveralComeBackOnceEachInTheirFormerOrder) {
+    OpenThree();
+    for (const char* pos : {"1", "1", "1"}) EXPECT_EQ(Run({"delete", pos}), 0);  // A, B, C
+    EXPECT_EQ(Run({"restore-deleted", "1", "3", "1"}), 0);                       // C and A
+    EXPECT_EQ(err_.str(),
+              "Restored FILENO 1, NAME A as the listing at position 1.\n"
+              "Restored FILENO 3, NAME C as the listing at position 2.\n");
+    EXPECT_EQ(Names(Database()), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(Run({"restore-deleted"}), 0);
+    EXPECT_EQ(ListedWithoutTimes(out_.str()), (std::vector<std::string>{"1\t2\tB"}));
+}
+
+TEST_F(RecoveryRunTest, NumberNotListedRefusesAllAndChangesNothing) {
+    OpenThree();
+    EXPECT_EQ(Run({"delete", "3"}), 0);
+    const std::string before = ReadBytes(Database());
+    for (const char* n : {"2", "0", "-1"}) {
+        EXPECT_EQ(Run({"restore-deleted", "1", n}), 1) << n;
+        EXPECT_EQ(err_.str(), "porvik: There is no deleted listing number " + std::string(n) +
+                                  "; 1 deleted listing is kept (restore-deleted --list shows "
+                                  "them). Nothing was restored.\n");
+    }
+    EXPECT_EQ(Run({"restore-deleted", "99999999999999999999"}), 1);
+    EXPECT_EQ(ReadBytes(Database()), before);
+}
+
+TEST_F(RecoveryRunTest, NothingDeletedYetListsNothingAndWritesNothing) {
+    OpenThree();
+    const std::string before = ReadBytes(Database());
+    EXPECT_EQ(Run({"restore-deleted"}), 0);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "No deleted listings are kept.\n");
+    EXPECT_EQ(Run({"restore-deleted", "1"}), 1);
+    EXPECT_EQ(err_.str(),
+              "porvik: There is no deleted listing number 1; no deleted listings are kept. "
+              "Nothing was restored.\n");
+    EXPECT_EQ(Run({"delete", "4"}), 1);
+    EXPECT_EQ(err_.str(),
+              "porvik: There is no listing at position 4; the table holds 3 listings.\n");
+    EXPECT_EQ(ReadBytes(Database()), before);
+}
+
+TEST_F(RecoveryRunTest, MissingOrEmptyDatabaseIsRefusedAndLeftSo) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"delete", "1"}, {"restore-deleted"}, {"restore-deleted", "1"}}) {
+        EXPECT_EQ(Run(words), 1) << words[0];
+        EXPECT_FALSE(fs::exists(Database()));
+        std::ofstream(Database()).flush();
+        EXPECT_EQ(Run(words), 1) << words[0];
+        EXPECT_EQ(err_.str(),
+                  "porvik: The database \"" + Database().string() + "\" is empty (0 bytes).\n");
+        EXPECT_EQ(fs::file_size(Database()), 0u);
+        fs::remove(Database());
+    }
+}
+
+TEST_F(RecoveryRunTest, PublishedIndexNeverHoldsTheDeletedListings) {
+    OpenThree();
+    EXPECT_EQ(Run({"delete", "2"}), 0);
+    EXPECT_EQ(Run({"write-index"}), 0);
+    std::string index = ReadBytes("porvik.txt");
+    EXPECT_EQ(index.find("T:B"), std::string::npos) << index;
+    EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 2);
+    EXPECT_EQ(Run({"restore-deleted", "1"}), 0);
+    EXPECT_EQ(Run({"write-index"}), 0);
+    index = ReadBytes("porvik.txt");
+    EXPECT_NE(index.find("T:B"), std::string::npos) << index;
+    EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 3);
+}
+
+TEST_F(RecoveryRunTest, DeleteAsksTheLoginFirst) {
+    OpenThree();
+    int asked = 0;
+    EXPECT_EQ(Run({"delete", "1"}, [&] { return ++asked, false; }), 1);
+    EXPECT_EQ(Run({"restore-deleted"}, [&] { return ++asked, false; }), 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Names(Database()), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 }  // namespace

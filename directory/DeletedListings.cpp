@@ -1,0 +1,100 @@
+// DeletedListings: porvik_deleted, made the first time a listing is deleted, its shape checked
+// before every use, listings copied in and out by column name.
+#include "directory/DeletedListings.h"
+
+#include <algorithm>
+
+#include "directory/CursorImpl.h"
+
+namespace porvik::deleted {
+
+using cursor_impl::ColumnList;
+using cursor_impl::Lower;
+using cursor_impl::Refuse;
+using cursor_impl::Statement;
+
+namespace {
+
+std::string Text(const Statement& s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s.get(), column)))
+                : std::string();
+}
+
+}  // namespace
+
+bool CheckTable(sqlite3* db, const std::string& file) {
+    Statement kind(db,
+                   "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND "
+                   "name = 'porvik_deleted'");
+    if (!kind.Step()) return false;
+    const std::string start = "The database file " + file + " has a porvik_deleted that ";
+    const std::string end = "; deleted listings cannot be kept there or brought back.";
+    if (Text(kind, 0) != "table" || sqlite3_column_int64(kind.get(), 1) != 0)
+        Refuse(start + "is not a plain table (it is a " + Text(kind, 0) + ")" + end, file);
+
+    Statement info(db, "SELECT name FROM pragma_table_info('porvik_deleted')");
+    std::vector<std::string> columns;
+    while (info.Step()) columns.push_back(Lower(Text(info, 0)));
+    std::vector<std::string> needed = {"deleted_at", "listing_rowid"};
+    for (int i = 0; i < kFieldCount; ++i) needed.push_back(FieldName(i));
+    std::string missing;
+    for (const std::string& name : needed) {
+        if (std::find(columns.begin(), columns.end(), Lower(name)) != columns.end()) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += name;
+    }
+    if (!missing.empty()) Refuse(start + "lacks the columns " + missing + end, file);
+    return true;
+}
+
+void CreateTable(sqlite3* db, const std::string& file) {
+    if (CheckTable(db, file)) return;
+    Statement(db,
+              "CREATE TABLE porvik_deleted (entry INTEGER PRIMARY KEY, deleted_at TEXT NOT NULL, "
+              "listing_rowid INTEGER NOT NULL, " +
+                  ColumnList(" TEXT") + ")")
+        .Step();
+}
+
+bool Keep(sqlite3* db, std::int64_t row) {
+    // The time in UTC to the millisecond: sortable as text.
+    Statement keep(db, "INSERT INTO porvik_deleted (deleted_at, listing_rowid, " + ColumnList() +
+                           ") SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), rowid, " +
+                           ColumnList() + " FROM porvik WHERE rowid = ?");
+    keep.Bind(1, row);
+    keep.Step();
+    return sqlite3_changes(db) == 1;
+}
+
+std::vector<DeletedListing> ReadAll(sqlite3* db, const std::string& file) {
+    std::vector<DeletedListing> kept;
+    if (!CheckTable(db, file)) return kept;
+    Statement read(db, "SELECT rowid, listing_rowid, deleted_at, " + ColumnList() +
+                           " FROM porvik_deleted ORDER BY rowid DESC");
+    while (read.Step()) {
+        DeletedListing& d = kept.emplace_back();
+        d.entry = sqlite3_column_int64(read.get(), 0);
+        d.listingRow = sqlite3_column_int64(read.get(), 1);
+        d.deletedAt = Text(read, 2);
+        for (int i = 0; i < kFieldCount; ++i) read.ColumnInto(3 + i, d.listing[i]);
+    }
+    return kept;
+}
+
+std::int64_t Restore(sqlite3* db, std::int64_t entry) {
+    Statement back(db, "INSERT INTO porvik (" + ColumnList() + ") SELECT " + ColumnList() +
+                           " FROM porvik_deleted WHERE rowid = ?");
+    back.Bind(1, entry);
+    back.Step();
+    if (sqlite3_changes(db) != 1)
+        Refuse("The deleted listing is no longer kept; another program brought it back.",
+               "porvik_deleted");
+    const std::int64_t row = sqlite3_last_insert_rowid(db);
+    Statement forget(db, "DELETE FROM porvik_deleted WHERE rowid = ?");
+    forget.Bind(1, entry);
+    forget.Step();
+    return row;
+}
+
+}  // namespace porvik::deleted
