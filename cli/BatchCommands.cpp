@@ -205,7 +205,8 @@ int RunRestoreDeleted(const CommandLine& line, DirectoryCursor& cursor, BatchOpe
     std::vector<std::int64_t> numbers;
     for (const std::string& word : line.arguments) {
         std::int64_t n = 0;
-        const std::string_view text = word.starts_with('+') ? word.substr(1) : word;
+        std::string_view text = word;
+        if (text.starts_with('+')) text.remove_prefix(1);
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
         if (error != std::errc()) n = std::numeric_limits<std::int64_t>::max();  // past any list
         numbers.push_back(n);
