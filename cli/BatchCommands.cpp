@@ -164,18 +164,6 @@ int RunBackup(const CommandLine& line, BatchOperator& op) {
     return 0;
 }
 
-/// A file of 0 bytes holds no listings to delete or bring back: refused before a cursor would
-/// give it the table.
-void RequireListings(const std::filesystem::path& database) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(database, ec) &&
-        std::filesystem::file_size(database, ec) == 0 && !ec) {
-        throw PorvikError(PorvikError::Kind::Data,
-                          "The database \"" + database.string() + "\" is empty (0 bytes).",
-                          database.string());
-    }
-}
-
 /// "FILENO 12, NAME Blue Pizza" for the messages.
 std::string Describe(const Listing& listing) {
     return "FILENO " + (IsPresent(listing[FILENO]) ? *listing[FILENO] : std::string("(none)")) +
@@ -404,8 +392,6 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::funct
         if (line.command == "backup") {
             code = RunBackup(line, op);
         } else {
-            if (line.command == "delete" || line.command == "restore-deleted")
-                RequireListings(line.database);
             DirectoryCursor cursor(line.database);
             code = RunOnCursor(line, cursor, op, err, out);
         }

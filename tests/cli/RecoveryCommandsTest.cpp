@@ -243,8 +243,8 @@ TEST_F(RecoveryRunTest, MissingOrEmptyDatabaseIsRefusedAndLeftSo) {
         EXPECT_FALSE(fs::exists(Database()));
         std::ofstream(Database()).flush();
         EXPECT_EQ(Run(words), 1) << words[0];
-        EXPECT_EQ(err_.str(),
-                  "porvik: The database \"" + Database().string() + "\" is empty (0 bytes).\n");
+        EXPECT_EQ(err_.str(), "porvik: The database \"" + Database().string() +
+                                  "\" is an empty file (0 bytes), not a directory database.\n");
         EXPECT_EQ(fs::file_size(Database()), 0u);
         fs::remove(Database());
     }
