@@ -87,6 +87,10 @@ web_check_request_size() {
 # 30 seconds (the idle limit is a few seconds; lighttpd's default would hold them 60).
 web_check_idle_clients() {
     local port=$1 count=$2 i fds=() fd status started
+    if (($(ulimit -n) < count + 64)) && ! ulimit -n $((count + 64)) 2>/dev/null; then
+        echo "note: only $(ulimit -n) open files allowed; the check of $count idle clients is left out"
+        return 0
+    fi
     for ((i = 0; i < count; i++)); do
         exec {fd}<>"/dev/tcp/127.0.0.1/$port" || break
         printf 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Half: ' >&"$fd"
