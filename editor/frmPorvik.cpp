@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRect>
 #include <QShowEvent>
+#include <algorithm>
 #include <utility>
 
 #include "directory/PorvikError.h"
@@ -227,6 +228,9 @@ void frmPorvik::BuildFileMenu(QMenu* file) {
 /// The entries of "&Edit", top to bottom.
 void frmPorvik::BuildEditMenu(QMenu* edit) {
     AddEntry(edit, "Menu_Edit_Delete", "&Delete", &frmPorvik::Menu_Edit_Delete_Click);
+    undoDelete_ = AddEntry(edit, "Menu_Edit_Undo_Delete", "&Undo Delete",
+                           &frmPorvik::Menu_Edit_Undo_Delete_Click);
+    undoDelete_->setEnabled(false);
 }
 
 // --- the cursor ---
@@ -340,12 +344,36 @@ void frmPorvik::Menu_Edit_Delete_Click() {
         {
             // The listing goes; its unsaved values go with it.
             const auto suspended = binding_->SavingSuspended();
-            c.Delete();
+            deletedThisRun_.push_back(c.Delete());
         }
+        undoDelete_->setEnabled(true);
         binding_->DropTyped();
         binding_->RepositionLater();
         c.MoveNext();
     });
+}
+
+void frmPorvik::Menu_Edit_Undo_Delete_Click() {
+    if (deletedThisRun_.empty()) return;
+    Run([this] {
+        DirectoryCursor& c = Cursor();
+        const std::int64_t entry = deletedThisRun_.back();
+        binding_->RepositionLater();
+        try {
+            c.RestoreDeleted({entry});  // a move: the boxes are saved first, then it is shown
+        } catch (const PorvikError&) {
+            // Brought back elsewhere meanwhile: nothing left to undo for it. Any other failure
+            // (a busy database) leaves it to try again.
+            const auto kept = c.DeletedListings();
+            if (std::none_of(kept.begin(), kept.end(),
+                             [entry](const DeletedListing& d) { return d.entry == entry; }))
+                deletedThisRun_.pop_back();
+            undoDelete_->setEnabled(!deletedThisRun_.empty());
+            throw;
+        }
+        deletedThisRun_.pop_back();
+    });
+    undoDelete_->setEnabled(!deletedThisRun_.empty());
 }
 
 void frmPorvik::Menu_Add_Click() {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
@@ -63,6 +64,8 @@ class frmPorvik : public QMainWindow {
     void Menu_File_Publish_Site_Click();
     void Menu_File_Exit_Click();
     void Menu_Edit_Delete_Click();
+    /// Brings back the listing deleted last in this run (from porvik_deleted) and shows it.
+    void Menu_Edit_Undo_Delete_Click();
     void Menu_Add_Click();
     void Menu_Search_Find_Click();
     void Menu_Search_Find_Next_Click();
@@ -123,6 +126,9 @@ class frmPorvik : public QMainWindow {
     QPushButton* cmdUpdate = nullptr;
     QPushButton* cmdRefresh = nullptr;
     std::unique_ptr<ListingBinding> binding_;
+    /// The entries in porvik_deleted of the listings deleted in this run, the last one last.
+    std::vector<std::int64_t> deletedThisRun_;
+    QAction* undoDelete_ = nullptr;  ///< greyed while deletedThisRun_ is empty
 
     bool shownOnce_ = false;
 };

@@ -422,6 +422,54 @@ class TestFrmPorvik : public QObject {
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
     }
 
+    void undoDeleteBringsBackWhatThisRunDeletedLastFirst() {
+        auto w = Open(ThreeListings());
+        QAction* undo = Menu(*w, "&Edit > &Undo Delete");
+        QVERIFY(!undo->isEnabled());
+        Menu(*w, "&Edit > &Delete")->trigger();  // Alpha
+        QVERIFY(undo->isEnabled());
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Last"), Qt::LeftButton);
+        Menu(*w, "&Edit > &Delete")->trigger();  // Gamma
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_First"), Qt::LeftButton);
+        Type(*w, 2, "Beta typed");  // saved before the undo moves on
+
+        DialogDriver driver;
+        undo->trigger();
+        QCOMPARE(w->fieldText(2), QStringLiteral("Gamma Garage"));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
+        QVERIFY(undo->isEnabled());
+        undo->trigger();
+        QCOMPARE(w->fieldText(2), QStringLiteral("Alpha Pizza"));
+        QCOMPARE(w->fieldText(0), QStringLiteral("000001"));
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
+        QVERIFY(!undo->isEnabled());
+        undo->trigger();  // greyed: nothing happens
+        QCOMPARE(driver.seen.size(), size_t{0});
+
+        Listing beta = ThreeListings()[1];
+        beta[2] = "Beta typed";
+        QCOMPARE(ReadAll(db_),
+                 (std::vector<Listing>{beta, ThreeListings()[2], ThreeListings()[0]}));
+        QVERIFY(DirectoryCursor(db_).DeletedListings().empty());
+    }
+
+    void undoOfAListingBroughtBackElsewhereSaysSoOnce() {
+        auto w = Open(ThreeListings());
+        Menu(*w, "&Edit > &Delete")->trigger();  // Alpha
+        {
+            DirectoryCursor batch(db_);  // restore-deleted from the command line meanwhile
+            batch.RestoreDeleted({batch.DeletedListings().at(0).entry});
+        }
+        QAction* undo = Menu(*w, "&Edit > &Undo Delete");
+        DialogDriver driver;
+        undo->trigger();
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QVERIFY2(driver.seen[0].text.startsWith("Data error event hit err:"),
+                 qPrintable(driver.seen[0].text));
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(ReadAll(db_).size(), size_t{3});
+    }
+
     void refusalsShowOneDataErrorAndTheWindowGoesOn_data() {
         QTest::addColumn<QString>("action");
         QTest::newRow("Update") << "cmdUpdate";
@@ -531,7 +579,7 @@ class TestFrmPorvik : public QObject {
         };
         QCOMPARE(entries("&File"), (QStringList{"&Write Index", "Write &Page", "&Export Email List",
                                                 "Publish &Site...", "E&xit"}));
-        QCOMPARE(entries("&Edit"), QStringList{"&Delete"});
+        QCOMPARE(entries("&Edit"), (QStringList{"&Delete", "&Undo Delete"}));
         QCOMPARE(entries("&Search"), (QStringList{"&Find", "Find &Next", "&Email"}));
         QCOMPARE(entries("&Wizards"),
                  (QStringList{"&Copy Record", "&Update Area Codes", "&Assign File Numbers"}));
