@@ -158,31 +158,55 @@ std::string TrimmedDecimal(std::string text) {
     return text;
 }
 
-ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs::path& database,
-                        const ImportOptions& options, Operator& op) {
-    ImportSummary summary;
-    summary.source = mdb.string() + ", table " + table;
+namespace {
+
+using MdbFile = std::unique_ptr<MdbHandle, MdbCloser>;
+
+/// The file opened with its catalog read; throws PorvikError (File) when it cannot be.
+MdbFile OpenMdb(const fs::path& mdb) {
     std::error_code ec;
     if (!fs::is_regular_file(mdb, ec))
         throw PorvikError(PorvikError::Kind::File,
                           MdbError(mdb, fs::exists(mdb, ec) ? "is not a file." : "does not exist."),
                           mdb.string());
-    std::unique_ptr<MdbHandle, MdbCloser> handle(mdb_open(mdb.c_str(), MDB_NOFLAGS));
+    MdbFile handle(mdb_open(mdb.c_str(), MDB_NOFLAGS));
     if (!handle)
         throw PorvikError(PorvikError::Kind::File,
                           MdbError(mdb, "cannot be read (not an Access database, or damaged)."),
                           mdb.string());
-    MdbHandle* h = handle.get();
-    mdb_set_bind_size(h, kBindSize);
-    if (!mdb_read_catalog(h, MDB_TABLE))
+    mdb_set_bind_size(handle.get(), kBindSize);
+    if (!mdb_read_catalog(handle.get(), MDB_TABLE))
         throw PorvikError(PorvikError::Kind::File, MdbError(mdb, "has no readable table list."),
                           mdb.string());
+    return handle;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return g_ascii_strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> MdbTableNames(const fs::path& mdb) {
+    const MdbFile handle = OpenMdb(mdb);
+    return TableNames(handle.get());
+}
+
+ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs::path& database,
+                        const ImportOptions& options, Operator& op) {
+    ImportSummary summary;
+    summary.source = mdb.string() + ", table " + table;  // the name as asked
+    const MdbFile handle = OpenMdb(mdb);
+    MdbHandle* h = handle.get();
     const std::vector<std::string> tables = TableNames(h);
-    std::string wanted = table;
+    // The name as written, or else in other letter case (Access itself ignores case).
+    std::string wanted;
+    for (const std::string& name : tables)
+        if (name == table) wanted = name;
+    for (const std::string& name : tables)
+        if (wanted.empty() && SameIgnoringCase(name, table)) wanted = name;
     std::unique_ptr<MdbTableDef, TableCloser> def;
-    for (const std::string& name : tables) {
-        if (name == table) def.reset(mdb_read_table_by_name(h, wanted.data(), MDB_TABLE));
-    }
+    if (!wanted.empty()) def.reset(mdb_read_table_by_name(h, wanted.data(), MDB_TABLE));
     if (!def) {
         std::string list;
         for (const std::string& name : tables) list += (list.empty() ? "" : ", ") + name;

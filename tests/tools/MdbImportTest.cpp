@@ -196,13 +196,21 @@ TEST(MdbImport, BinaryColumnStaysNullAndIsReported) {
     for (const Listing& l : ReadTable(dir / "new.db")) EXPECT_EQ(l[GRAPHICS], std::nullopt);
 }
 
+TEST(MdbImport, ListsTheUserTables) {
+    EXPECT_EQ(MdbTableNames(kNwind),
+              (std::vector<std::string>{"Order Details", "Orders", "Products", "Shippers",
+                                        "Categories", "Customers", "Employees", "Suppliers",
+                                        "Ums\xC3\xA4tze"}));
+}
+
+// The table's name in other letter case serves, as in Access.
 TEST(MdbImport, AppendsAfterTheListingsThere) {
     TempFolder dir;
     AddListings(dir / "p.db", {MakeListing({{NAME, "already"}})});
     ImportOptions options;
     options.maps = {{NAME, "CompanyName"}};
     RecordingOperator op;
-    const ImportSummary s = ImportMdb(kNwind, "Shippers", dir / "p.db", options, op);
+    const ImportSummary s = ImportMdb(kNwind, "shippers", dir / "p.db", options, op);
     EXPECT_EQ(s.firstPosition, 2);
     const auto all = ReadTable(dir / "p.db");
     ASSERT_EQ(all.size(), 4u);
