@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -20,6 +24,9 @@
 #include "site/PublishCheck.h"
 #include "site/SitePublisher.h"
 #include "site/SiteWriters.h"
+#include "tools/CsvExport.h"
+#include "tools/CsvImport.h"
+#include "tools/MdbImport.h"
 
 namespace porvik {
 
@@ -220,6 +227,11 @@ void frmPorvik::BuildFileMenu(QMenu* file) {
     AddEntry(file, "Menu_File_Write_Page", "Write &Page", &frmPorvik::Menu_File_Write_Page_Click);
     AddEntry(file, "Menu_File_Export_Email", "&Export Email List",
              &frmPorvik::Menu_File_Export_Email_Click);
+    // Moving listings in and out.
+    file->addSeparator();
+    AddEntry(file, "Menu_File_Import", "&Import...", &frmPorvik::Menu_File_Import_Click);
+    AddEntry(file, "Menu_File_Export_CSV", "Export &CSV...",
+             &frmPorvik::Menu_File_Export_CSV_Click);
     AddEntry(file, "Menu_File_Publish_Site", "Publish &Site...",
              &frmPorvik::Menu_File_Publish_Site_Click);
     AddEntry(file, "Menu_File_Exit", "E&xit", &frmPorvik::Menu_File_Exit_Click);
@@ -330,6 +342,87 @@ void frmPorvik::Menu_File_Publish_Site_Click() {
                 text += " and " + std::to_string(report.stalePages.size() - kNamed) + " more";
         }
         op_.ShowMessage(text);
+    });
+}
+
+// --- import and export ---
+
+namespace {
+
+std::filesystem::path LocalPath(const QString& file) {
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
+
+bool IsAccessFile(const QString& file) {
+    return file.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ||
+           file.endsWith(QStringLiteral(".accdb"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+void frmPorvik::Menu_File_Import_Click() {
+    if (binding_->CommandRunning()) return;
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Import"), QString(),
+        QStringLiteral("Directories (*.mdb *.accdb *.csv);;Access databases (*.mdb *.accdb);;"
+                       "CSV files (*.csv);;All files (*)"));
+    if (file.isEmpty()) return;
+    Run([this, file] {
+        DirectoryCursor& c = Cursor();
+        const std::filesystem::path source = LocalPath(file);
+        std::string table;
+        if (IsAccessFile(file)) {
+            QStringList tables;
+            for (const std::string& name : MdbTableNames(source))
+                tables << QString::fromStdString(name);
+            bool ok = false;
+            const QString chosen = QInputDialog::getItem(
+                this, QtOperator::DialogTitle(),
+                QStringLiteral("Table to import from %1:").arg(QFileInfo(file).fileName()), tables,
+                std::max(0, static_cast<int>(tables.indexOf(QStringLiteral("porvik")))), false,
+                &ok);
+            if (!ok || chosen.isEmpty()) return;
+            table = chosen.toStdString();
+        }
+        binding_->Validate();  // typed values are saved before the table grows
+        const QString title = windowTitle();
+        ImportSummary summary;
+        try {
+            summary = table.empty()
+                          ? ImportCsv(source, c.DatabasePath(), {}, CsvEncoding::Detect, op_)
+                          : ImportMdb(source, table, c.DatabasePath(), {}, op_);
+        } catch (const PorvikError& e) {
+            setWindowTitle(title);
+            op_.ShowMessage(std::string("Nothing was imported. ") + e.what());
+            return;
+        }
+        setWindowTitle(title);
+        if (summary.added > 0) {  // the first imported listing is shown
+            binding_->RepositionLater();
+            c.Refresh();
+            c.SetBookmark(summary.firstRowId);
+        }
+        op_.ShowMessage(ImportReportText(summary));
+    });
+}
+
+void frmPorvik::Menu_File_Export_CSV_Click() {
+    if (binding_->CommandRunning()) return;
+    const QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export CSV"), QStringLiteral("porvik.csv"),
+        QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (file.isEmpty()) return;
+    Run([this, file] {
+        DirectoryCursor& c = Cursor();
+        binding_->RepositionLater();
+        const QString title = windowTitle();
+        // With a byte order mark: such a file is meant for a spreadsheet, which then reads the
+        // accents right.
+        const std::int64_t count = ExportCsv(c, LocalPath(file), true, op_);
+        setWindowTitle(title);
+        op_.ShowMessage("Exported " + std::to_string(count) +
+                        (count == 1 ? " listing to " : " listings to ") +
+                        QFile::encodeName(file).toStdString() + ".");
     });
 }
 

@@ -59,6 +59,8 @@ class frmPorvik : public QMainWindow {
     void Menu_File_Write_Index_Click();
     void Menu_File_Write_Page_Click();
     void Menu_File_Export_Email_Click();
+    void Menu_File_Import_Click();
+    void Menu_File_Export_CSV_Click();
     /// Checks the whole site, shows the findings and publishes into the working folder when
     /// the operator confirms (leaving the listings with errors out).
     void Menu_File_Publish_Site_Click();

@@ -577,8 +577,9 @@ class TestFrmPorvik : public QObject {
             for (QAction* a : MenuEntries(*w, QString::fromLatin1(menu))) texts << a->text();
             return texts;
         };
-        QCOMPARE(entries("&File"), (QStringList{"&Write Index", "Write &Page", "&Export Email List",
-                                                "Publish &Site...", "E&xit"}));
+        QCOMPARE(entries("&File"),
+                 (QStringList{"&Write Index", "Write &Page", "&Export Email List", "", "&Import...",
+                              "Export &CSV...", "Publish &Site...", "E&xit"}));
         QCOMPARE(entries("&Edit"), (QStringList{"&Delete", "&Undo Delete"}));
         QCOMPARE(entries("&Search"), (QStringList{"&Find", "Find &Next", "&Email"}));
         QCOMPARE(entries("&Wizards"),
