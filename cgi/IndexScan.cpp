@@ -45,9 +45,8 @@ unsigned DefaultThreads(std::int64_t size) {
     return std::max(1u, std::min({kMaxThreads, cpus, bySize}));
 }
 
-/// A thread's read buffer, its pages all there from the start: a program that lives for a
-/// millisecond would otherwise stop at each page the first read touches. Not zero-filled
-/// beyond that: only read bytes are looked at.
+/// A thread's read buffer with its pages all in place from the start: a program that lives for
+/// a millisecond would otherwise stop at each page the first read touches.
 class ReadBuffer {
   public:
     ReadBuffer() = default;
@@ -92,7 +91,9 @@ class RangeScanner {
             const std::int64_t look = pos > 0 ? 1 : 0;
             const std::int64_t readEnd = std::min(size, end + patterns_.Longest() - 1);
             const auto need = static_cast<std::size_t>(readEnd - pos + look);
-            if (!buffer_.Reserve(need)) {
+            // Room for every block of the scan from the first on.
+            if (!buffer_.Reserve(
+                    std::max(need, static_cast<std::size_t>(block_ + patterns_.Longest())))) {
                 RangeScan failed;
                 failed.failed = true;
                 return failed;

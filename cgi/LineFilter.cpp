@@ -1,4 +1,4 @@
-// The filter of the index scan: two probed bytes per sought text over 32 positions at a time
+// The filter of the index scan: two probed bytes per sought text over 64 positions at a time
 // (AVX2), or byte by byte, then a full compare at each position that passes.
 #include "LineFilter.h"
 
