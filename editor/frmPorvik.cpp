@@ -243,6 +243,7 @@ void frmPorvik::BuildEditMenu(QMenu* edit) {
     undoDelete_ = AddEntry(edit, "Menu_Edit_Undo_Delete", "&Undo Delete",
                            &frmPorvik::Menu_Edit_Undo_Delete_Click);
     undoDelete_->setEnabled(false);
+    connect(edit, &QMenu::aboutToShow, this, &frmPorvik::Menu_Edit_Opening);
 }
 
 // --- the cursor ---
@@ -466,6 +467,20 @@ void frmPorvik::Menu_Edit_Undo_Delete_Click() {
         }
         deletedThisRun_.pop_back();
     });
+    undoDelete_->setEnabled(!deletedThisRun_.empty());
+}
+
+void frmPorvik::Menu_Edit_Opening() {
+    if (deletedThisRun_.empty() || !cursor_ || binding_->CommandRunning()) return;
+    try {
+        const auto kept = cursor_->DeletedListings();
+        std::erase_if(deletedThisRun_, [&kept](std::int64_t entry) {
+            return std::none_of(kept.begin(), kept.end(),
+                                [entry](const DeletedListing& d) { return d.entry == entry; });
+        });
+    } catch (const std::exception&) {
+        // Unreadable just now: the entry stays, and Undo Delete says why when chosen.
+    }
     undoDelete_->setEnabled(!deletedThisRun_.empty());
 }
 

@@ -68,6 +68,9 @@ class frmPorvik : public QMainWindow {
     void Menu_Edit_Delete_Click();
     /// Brings back the listing deleted last in this run (from porvik_deleted) and shows it.
     void Menu_Edit_Undo_Delete_Click();
+    /// As the Edit menu opens: forgets the deletes of this run that are no longer kept (brought
+    /// back elsewhere), so that "&Undo Delete" is greyed when nothing is left to undo.
+    void Menu_Edit_Opening();
     void Menu_Add_Click();
     void Menu_Search_Find_Click();
     void Menu_Search_Find_Next_Click();

@@ -470,6 +470,28 @@ class TestFrmPorvik : public QObject {
         QCOMPARE(ReadAll(db_).size(), size_t{3});
     }
 
+    void editMenuGreysUndoOfAListingBroughtBackElsewhere() {
+        auto w = Open(ThreeListings());
+        Menu(*w, "&Edit > &Delete")->trigger();  // Alpha
+        Menu(*w, "&Edit > &Delete")->trigger();  // Beta
+        QAction* undo = Menu(*w, "&Edit > &Undo Delete");
+        QMenu* edit = BarAction(*w, "&Edit")->menu();
+        const auto openAndClose = [&] {
+            edit->popup(w->mapToGlobal(QPoint(0, 0)));
+            QTRY_VERIFY(edit->isVisible());
+            edit->close();
+        };
+        openAndClose();
+        QVERIFY(undo->isEnabled());
+        {
+            DirectoryCursor batch(db_);  // both brought back from the command line
+            batch.RestoreDeleted(
+                {batch.DeletedListings().at(1).entry, batch.DeletedListings().at(0).entry});
+        }
+        openAndClose();
+        QVERIFY(!undo->isEnabled());
+    }
+
     void refusalsShowOneDataErrorAndTheWindowGoesOn_data() {
         QTest::addColumn<QString>("action");
         QTest::newRow("Update") << "cmdUpdate";
