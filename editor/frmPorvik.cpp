@@ -365,8 +365,9 @@ void frmPorvik::Menu_File_Import_Click() {
     if (binding_->CommandRunning()) return;
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Import"), QString(),
-        QStringLiteral("Directories (*.mdb *.accdb *.csv);;Access databases (*.mdb *.accdb);;"
-                       "CSV files (*.csv);;All files (*)"));
+        QStringLiteral(
+            "Access or CSV files (*.mdb *.accdb *.csv);;Access databases (*.mdb *.accdb);;"
+            "CSV files (*.csv);;All files (*)"));
     if (file.isEmpty()) return;
     Run([this, file] {
         DirectoryCursor& c = Cursor();

@@ -2,7 +2,9 @@
 #include "tools/CsvExport.h"
 
 #include <string_view>
+#include <system_error>
 
+#include "directory/PorvikError.h"
 #include "directory/TableWalk.h"
 #include "site/OutputFile.h"
 
@@ -35,6 +37,12 @@ void WriteValue(OutputFile& out, const FieldValue& value) {
 
 std::int64_t ExportCsv(DirectoryCursor& cursor, const std::filesystem::path& csv, bool bom,
                        Operator& op) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(csv, cursor.DatabasePath(), ec))
+        throw PorvikError(PorvikError::Kind::File,
+                          "The file " + csv.string() +
+                              " is the directory database itself; the export goes to another file.",
+                          csv.string());
     OutputFile out(csv, OutputFile::Mode::Replace);
     if (bom) out.Literal("\xEF\xBB\xBF");
     for (int i = 0; i < kFieldCount; ++i) {

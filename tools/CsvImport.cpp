@@ -345,6 +345,11 @@ ImportSummary ImportCsv(const fs::path& csv, const fs::path& database, const Imp
                         CsvEncoding encoding, Operator& op) {
     ImportSummary summary;
     summary.source = csv.string();
+    std::error_code ec;
+    if (fs::equivalent(csv, database, ec))
+        throw PorvikError(PorvikError::Kind::File,
+                          "The file " + csv.string() + " is the directory database itself.",
+                          csv.string());
     InputFile in(csv);
     bool windows1252 = encoding == CsvEncoding::Windows1252;
     if (encoding == CsvEncoding::Windows1252) {

@@ -1,8 +1,8 @@
 // EmailExport: File > Export Email List, every present EMAIL of the table into email.txt.
 #include <string>
 
-#include "site/OutputFile.h"
 #include "directory/TableWalk.h"
+#include "site/OutputFile.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {

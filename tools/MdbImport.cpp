@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Bytes a bound column receives at most (long memo values included).
-constexpr std::size_t kBindSize = 1 << 18;
+/// Bytes a bound column receives at most (long memo values included). libmdb cuts a longer
+/// value at this size, so a value that reaches it is refused rather than imported cut.
+constexpr std::size_t kBindSize = 1 << 20;
 
 /// Days from 1970-01-01 to the civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -87,7 +88,7 @@ const char* TypeName(int type) {
 struct BoundColumn {
     MdbColumn* column = nullptr;
     int type = 0;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;  ///< not zero-filled: only what a value uses is touched
     int length = 0;
 };
 
@@ -111,9 +112,9 @@ FieldValue ColumnText(MdbHandle* mdb, BoundColumn& b) {
         }
         case MDB_MONEY:
         case MDB_NUMERIC:
-            return TrimmedDecimal(std::string(b.buffer.data(), static_cast<std::size_t>(b.length)));
+            return TrimmedDecimal(std::string(b.buffer.get(), static_cast<std::size_t>(b.length)));
         default:
-            return std::string(b.buffer.data(), static_cast<std::size_t>(b.length));
+            return std::string(b.buffer.get(), static_cast<std::size_t>(b.length));
     }
 }
 
@@ -232,8 +233,8 @@ ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs:
         BoundColumn& b = bound[static_cast<std::size_t>(c)];
         b.column = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, static_cast<unsigned>(c)));
         b.type = b.column->col_type;
-        b.buffer.resize(kBindSize + 1);
-        mdb_bind_column(t, c + 1, b.buffer.data(), &b.length);
+        b.buffer.reset(new char[kBindSize + 1]);
+        mdb_bind_column(t, c + 1, b.buffer.get(), &b.length);
         if (IsBinary(b.type))
             summary.notes.push_back("Column " + std::string(b.column->name) + " holds " +
                                     TypeName(b.type) + " data, not text: " + FieldName(f) +
@@ -243,9 +244,19 @@ ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs:
     ImportTarget target(database, options.dryRun, t->num_rows, op, summary);
     std::vector<FieldValue> values(t->num_cols);
     Listing listing;
+    std::int64_t row = 0;
     while (mdb_fetch_row(t)) {
+        ++row;
         for (BoundColumn& b : bound) {
-            if (b.column) values[static_cast<std::size_t>(&b - bound.data())] = ColumnText(h, b);
+            if (!b.column) continue;
+            if (static_cast<std::size_t>(b.length) + 1 >= kBindSize)
+                throw PorvikError(PorvikError::Kind::Data,
+                                  summary.source + ", row " + std::to_string(row) +
+                                      ": the value of " + b.column->name + " is longer than " +
+                                      std::to_string(kBindSize >> 20) +
+                                      " MiB, more than the import can read whole.",
+                                  mdb.string());
+            values[static_cast<std::size_t>(&b - bound.data())] = ColumnText(h, b);
         }
         FillListing(summary.mapping, values, listing);
         target.Add(listing);

@@ -296,6 +296,20 @@ TEST(CsvExport, RoundTripGivesTheSameTable) {
     }
 }
 
+// A slip of the file name never costs the directory: the database is no CSV file to write or read.
+TEST(CsvExport, TheDatabaseItselfIsRefused) {
+    TempFolder dir;
+    AddListings(dir / "p.db", {With({{NAME, "kept"}})});
+    const std::string before = ReadBytes(dir / "p.db");
+    RecordingOperator op;
+    {
+        DirectoryCursor cursor(dir / "p.db");
+        EXPECT_THROW(ExportCsv(cursor, dir / "." / "p.db", false, op), PorvikError);
+    }
+    EXPECT_THROW(ImportCsv(dir / "p.db", dir / "p.db", {}, CsvEncoding::Detect, op), PorvikError);
+    EXPECT_EQ(ReadBytes(dir / "p.db"), before);
+}
+
 TEST(CsvExport, EmptyTableGivesTheHeaderAlone) {
     TempFolder dir;
     AddListings(dir / "p.db", {});
