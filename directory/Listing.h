@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "directory/Numbers.h"  // LeadingNumber
+
 namespace porvik {
 
 /// Positions of the listing's fields; the names are the table's column names.
@@ -56,10 +58,5 @@ const char* FieldLabel(int pos);
 
 /// True when the value is text of at least one character; no value and "" are not present.
 bool IsPresent(const FieldValue& value);
-
-/// Value of the number the text begins with, 0 when it begins with none: leading blanks, tabs
-/// and line feeds skipped, blanks inside the digits ignored, optional sign, one decimal point,
-/// an exponent, and &H / &O for hexadecimal and octal.
-double LeadingNumber(std::string_view text);
 
 }  // namespace porvik

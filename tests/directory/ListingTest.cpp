@@ -1,7 +1,6 @@
-// Tests of the listing's field table and the value tests IsPresent and LeadingNumber.
+// Tests of the listing's field table and the value test IsPresent.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "directory/Listing.h"
@@ -14,56 +13,6 @@ TEST(IsPresent, OnlyTextOfAtLeastOneCharacter) {
     EXPECT_FALSE(IsPresent(std::string()));
     EXPECT_TRUE(IsPresent(std::string(" ")));
     EXPECT_TRUE(IsPresent(std::string("0")));
-}
-
-struct NumberCase {
-    const char* text;
-    double value;
-};
-
-class LeadingNumberTest : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(LeadingNumberTest, ReadsTheNumberTheTextBeginsWith) {
-    const NumberCase& c = GetParam();
-    EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << "text: \"" << c.text << "\"";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LeadingNumberTest,
-    ::testing::Values(
-        // digits, letters, nothing
-        NumberCase{"12abc", 12}, NumberCase{"abc", 0}, NumberCase{"", 0}, NumberCase{"a12", 0},
-        // blanks, tabs and line feeds: skipped in front and inside the number
-        NumberCase{" 7", 7}, NumberCase{"1 2", 12}, NumberCase{"\t\n 42", 42},
-        NumberCase{"1\t2\n3", 123}, NumberCase{"\r5", 0},
-        // sign
-        NumberCase{"-3", -3}, NumberCase{"+4", 4}, NumberCase{"- 3", -3}, NumberCase{"--3", 0},
-        NumberCase{"-", 0}, NumberCase{"+-1", 0},
-        // decimal point
-        NumberCase{"2.5", 2.5}, NumberCase{".5", 0.5}, NumberCase{"1.2.3", 1.2}, NumberCase{".", 0},
-        NumberCase{"5.", 5}, NumberCase{"-.25x", -0.25},
-        // exponent (E or D, either case)
-        NumberCase{"1e3", 1000}, NumberCase{"1E3", 1000}, NumberCase{"2d2", 200},
-        NumberCase{"1e-3", 0.001}, NumberCase{"1e+2", 100}, NumberCase{"1e", 1},
-        NumberCase{"1e+", 1}, NumberCase{"1 e 3", 1000}, NumberCase{"1.5e1x", 15},
-        NumberCase{"1ee3", 1}, NumberCase{"e3", 0},
-        // hexadecimal and octal
-        NumberCase{"&HFF", 255}, NumberCase{"&hff", 255}, NumberCase{"&O17", 15},
-        NumberCase{"&o17", 15}, NumberCase{"&H", 0}, NumberCase{"&O", 0}, NumberCase{"&", 0},
-        NumberCase{"&17", 0}, NumberCase{"&O18", 1}, NumberCase{"&HFG", 15},
-        NumberCase{" &H 1 0", 16}, NumberCase{"&HFFFF", 65535}, NumberCase{"-&H10", 0},
-        // realistic file numbers and telephone numbers
-        NumberCase{"000123", 123}, NumberCase{"555-1234", 555}, NumberCase{"(555) 1234", 0},
-        NumberCase{"12,5", 12}));
-
-TEST(LeadingNumber, NeverNegativeZeroAndOverflowIsInfinite) {
-    EXPECT_FALSE(std::signbit(LeadingNumber("-0")));
-    EXPECT_FALSE(std::signbit(LeadingNumber("-x")));
-    EXPECT_TRUE(std::isinf(LeadingNumber("1e999")));
-    EXPECT_LT(LeadingNumber("-1e999"), 0);
-    EXPECT_EQ(LeadingNumber("1e-999"), 0);
-    EXPECT_EQ(LeadingNumber(std::string(400, '9')), HUGE_VAL);
-    EXPECT_DOUBLE_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0);
 }
 
 TEST(FieldTable, NamesLimitsAndLabelsByPosition) {

@@ -71,42 +71,29 @@ void tst_ResourceTexts::stringTable() {
     }
 }
 
+// The reader's two forms are tested over their whole table in the engine's tests; here the
+// rounding to 16 bits, and which form each reading takes.
 void tst_ResourceTexts::numbers_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("strict");   // kFails when the strict reading fails
     QTest::addColumn<int>("lenient");  // kFails when the lenient reading fails
     QTest::newRow("plain") << "1059" << 1059 << 1059;
     QTest::newRow("empty") << "" << kFails << 0;
-    QTest::newRow("dash") << "-" << kFails << 0;
-    QTest::newRow("plus alone") << "+" << kFails << 0;
-    QTest::newRow("point alone") << "." << kFails << 0;
-    QTest::newRow("letters") << "abc" << kFails << 0;
     QTest::newRow("number then letters") << "12abc" << kFails << 12;
+    QTest::newRow("number then a letter beyond ASCII")
+        << QStringLiteral(u"12\u00e9") << kFails << 12;
+    QTest::newRow("digits beyond ASCII") << QStringLiteral(u"\uff11\uff12") << kFails << 0;
     QTest::newRow("blanks around") << "  1060\t " << 1060 << 1060;
     QTest::newRow("blank inside") << "10 60" << kFails << 1060;
-    QTest::newRow("tab and line feed inside") << "\n1\t0 6\n0x" << kFails << 1060;
-    QTest::newRow("carriage return is not a blank") << "\r1060" << kFails << 0;
     QTest::newRow("signs") << "-3" << -3 << -3;
-    QTest::newRow("plus sign") << "+7" << 7 << 7;
-    QTest::newRow("blank after sign") << "- 3" << kFails << -3;
-    QTest::newRow("two signs") << "--3" << kFails << 0;
     QTest::newRow("half to even down") << "2.5" << 2 << 2;
     QTest::newRow("half to even up") << "3.5" << 4 << 4;
     QTest::newRow("below half") << "1060.49" << 1060 << 1060;
     QTest::newRow("negative half") << "-2.5" << -2 << -2;
     QTest::newRow("fraction only") << ".6" << 1 << 1;
-    QTest::newRow("trailing point") << "1060." << 1060 << 1060;
-    QTest::newRow("two points") << "1.2.3" << kFails << 1;
     QTest::newRow("exponent") << "1.06e3" << 1060 << 1060;
-    QTest::newRow("exponent upper, signed") << "10600E-1" << 1060 << 1060;
-    QTest::newRow("exponent without digits") << "12e" << kFails << 12;
-    QTest::newRow("exponent sign without digits") << "12e+" << kFails << 12;
+    QTest::newRow("exponent D") << "1.06D3" << 1060 << 1060;
     QTest::newRow("hexadecimal") << "&H424" << 1060 << 1060;
-    QTest::newRow("hexadecimal lower case") << "&hff" << 255 << 255;
-    QTest::newRow("octal") << "&O17" << 15 << 15;
-    QTest::newRow("hex without digits") << "&H" << kFails << 0;
-    QTest::newRow("hex then letters") << "&H1Fz" << kFails << 31;
-    QTest::newRow("ampersand alone") << "&" << kFails << 0;
     QTest::newRow("largest") << "32767" << 32767 << 32767;
     QTest::newRow("smallest") << "-32768" << -32768 << -32768;
     QTest::newRow("rounds into range") << "32767.4" << 32767 << 32767;
@@ -118,7 +105,6 @@ void tst_ResourceTexts::numbers_data() {
     QTest::newRow("hex beyond 16 bits") << "&HFFFF" << kFails << kFails;
     QTest::newRow("huge exponent") << "1e400" << kFails << kFails;
     QTest::newRow("tiny exponent") << "1e-400" << 0 << 0;
-    QTest::newRow("many digits") << "00000000000000000001060" << 1060 << 1060;
 }
 
 void tst_ResourceTexts::numbers() {
