@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "site/CodePage.h"
 #include "site/OutputFile.h"
 
 namespace porvik {
@@ -32,41 +33,13 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-/// The length of the UTF-8 sequence starting at `text[i]`, or 0 when none starts there.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    char32_t code;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 /// Why `line` is not text of a settings file, or empty.
 std::string BadText(std::string_view line) {
     for (std::size_t i = 0; i < line.size();) {
         const auto byte = static_cast<unsigned char>(line[i]);
         if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return "a control character";
-        const std::size_t length = Utf8Length(line, i);
+        char32_t cp;
+        const std::size_t length = Utf8CharAt(line, i, cp);
         if (length == 0) return "a byte that is not UTF-8 text";
         i += length;
     }
@@ -189,9 +162,9 @@ bool IsPasswordHash(const std::string& hash) {
         rest.remove_prefix(dollar + 1);
     }
     const auto isBase64 = [](std::string_view text, std::size_t length) {
-        return text.size() == length &&
-               text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                      "0123456789+/") == std::string_view::npos;
+        return text.size() == length && text.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789+/") == std::string_view::npos;
     };
     if (parts.size() != 6 || !parts[0].empty() ||
         (parts[1] != "argon2id" && parts[1] != "argon2i") || !isBase64(parts[4], 22) ||

@@ -67,16 +67,14 @@ int Cp1252Byte(char32_t cp) {
     }
 }
 
-char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
-    constexpr char32_t kReplacement = 0xFFFD;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
+std::size_t Utf8CharAt(std::string_view text, std::size_t pos, char32_t& cp) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char lead = byte(0);
     if (lead < 0x80) {
-        ++pos;
-        return lead;
+        cp = lead;
+        return 1;
     }
     std::size_t length;
-    char32_t cp;
     char32_t least;  // smallest code point of this length: anything lower is an overlong form
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2, cp = lead & 0x1F, least = 0x80;
@@ -85,24 +83,24 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4, cp = lead & 0x07, least = 0x10000;
     } else {
-        ++pos;
-        return kReplacement;
+        return 0;
     }
-    if (text.size() - pos < length) {
-        ++pos;
-        return kReplacement;
-    }
+    if (text.size() - pos < length) return 0;
     for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char next = byte(pos + k);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return kReplacement;
-        }
+        const unsigned char next = byte(k);
+        if ((next & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (next & 0x3F);
     }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
+    char32_t cp;
+    const std::size_t length = Utf8CharAt(text, pos, cp);
+    if (length == 0) {
         ++pos;
-        return kReplacement;
+        return 0xFFFD;  // the replacement character
     }
     pos += length;
     return cp;

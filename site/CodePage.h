@@ -19,6 +19,12 @@ enum class Unmappable {
 /// points U+0080..U+009F and everything else have no byte.
 int Cp1252Byte(char32_t cp);
 
+/// The UTF-8 character of `text` that starts at `pos` (pos < size): its length in bytes (1 to 4)
+/// with its code point in `cp`, or 0 when the bytes there are no well-formed UTF-8 (a stray
+/// continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF, a sequence cut
+/// short). The one UTF-8 decoder of the program.
+std::size_t Utf8CharAt(std::string_view text, std::size_t pos, char32_t& cp);
+
 /// Decodes the character of `text` that starts at `pos` (pos < size) and moves pos past it.
 /// A byte that does not start a well-formed UTF-8 sequence (a stray continuation byte, an
 /// overlong form, a surrogate, a value beyond U+10FFFF, a sequence cut short) is taken alone

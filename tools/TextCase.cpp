@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "site/CodePage.h"
+
 namespace porvik {
 
 namespace {
@@ -19,35 +21,6 @@ locale_t UnicodeLocale() {
         return l;
     }();
     return locale;
-}
-
-/// Decodes the character at `text[at]`. Returns its length in bytes and sets `code`, or returns
-/// 0 when the bytes there are no valid UTF-8 (stray continuation byte, truncated sequence,
-/// overlong form, surrogate, beyond U+10FFFF).
-std::size_t Decode(std::string_view text, std::size_t at, char32_t& code) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    char32_t min;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
 }
 
 void Encode(char32_t code, std::string& out) {
@@ -84,7 +57,7 @@ std::string UpperCase(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t code;
-        const std::size_t length = Decode(utf8, at, code);
+        const std::size_t length = Utf8CharAt(utf8, at, code);
         if (length == 0) {
             out += utf8[at++];  // not a character: the byte passes unchanged
             continue;

@@ -79,6 +79,39 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"ReplacementCharacterItself", "\xEF\xBF\xBD", "&#65533;", "?", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Utf8CharAt, LengthAndCodePointOrZeroForBytesThatAreNoCharacter) {
+    struct Case {
+        std::string text;
+        std::size_t pos;
+        std::size_t length;  ///< 0: no well-formed character there
+        char32_t cp;         ///< when length > 0
+    };
+    const Case cases[] = {
+        {"a", 0, 1, U'a'},
+        {std::string("\0", 1), 0, 1, 0},
+        {"x\xC3\xA9", 1, 2, 0xE9},
+        {"\xE2\x82\xAC", 0, 3, 0x20AC},
+        {"\xEF\xBF\xBD", 0, 3, 0xFFFD},  // the replacement character itself is a character
+        {"\xF0\x9F\x98\x80", 0, 4, 0x1F600},
+        {"\xF4\x8F\xBF\xBF", 0, 4, 0x10FFFF},
+        {"\x80", 0, 0, 0},              // stray continuation byte
+        {"\xC0\xAF", 0, 0, 0},          // overlong
+        {"\xE0\x80\xAF", 0, 0, 0},      // overlong, three bytes
+        {"\xED\xA0\x80", 0, 0, 0},      // surrogate
+        {"\xF4\x90\x80\x80", 0, 0, 0},  // beyond U+10FFFF
+        {"\xF5\x80\x80\x80", 0, 0, 0},  // lead byte beyond
+        {"\xE6\x97", 0, 0, 0},          // cut short at the end
+        {"\xE6z\x97", 0, 0, 0},         // cut short by ASCII
+    };
+    for (const Case& c : cases) {
+        char32_t cp = 0;
+        EXPECT_EQ(Utf8CharAt(c.text, c.pos, cp), c.length) << testing::PrintToString(c.text);
+        if (c.length > 0) {
+            EXPECT_EQ(cp, c.cp) << testing::PrintToString(c.text);
+        }
+    }
+}
+
 TEST(CodePage, ByteTableCoversExactlyWhatTheCodePageDefines) {
     // The five bytes the code page leaves undefined are never produced.
     int mapped = 0;
