@@ -167,10 +167,6 @@ struct DirectoryCursor::Impl {
         sqlite3_close_v2(db);
     }
 
-    [[noreturn]] void FailDb(const std::string& what, const std::string& where) const {
-        cursor_impl::Refuse(what + ": " + sqlite3_errmsg(db) + ".", where);
-    }
-
     std::int64_t Count() const { return static_cast<std::int64_t>(rows.size()); }
     bool OnListing() const {
         return mode != EditMode::Adding && !deleted && index >= 0 && index < Count();
@@ -191,6 +187,13 @@ struct DirectoryCursor::Impl {
         blockTo = 0;
     }
     void EndRead() noexcept;
+    /// Rolls back the open transaction, if there is one (a failed write or commit).
+    void RollBack() noexcept {
+        if (sqlite3_get_autocommit(db)) return;
+        rollback.Reset();
+        sqlite3_step(rollback.get());
+        rollback.Reset();
+    }
     /// Before a write or Refresh inside a walk: ends the read transaction (a write then takes
     /// its own, and other programs get their turn) and drops what was read ahead.
     void SuspendWalk(std::int64_t nextBlockSize) {

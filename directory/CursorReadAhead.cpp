@@ -63,11 +63,7 @@ void DirectoryCursor::Impl::EndRead() noexcept {
     commit.Reset();
     const int rc = sqlite3_step(commit.get());
     commit.Reset();
-    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db)) {
-        rollback.Reset();
-        sqlite3_step(rollback.get());
-        rollback.Reset();
-    }
+    if (rc != SQLITE_DONE) RollBack();
 }
 
 DirectoryCursor::WalkScope::WalkScope(DirectoryCursor& cursor) : cursor_(cursor) {

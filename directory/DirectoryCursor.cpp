@@ -138,11 +138,7 @@ void DirectoryCursor::Impl::InTransaction(Body&& body) {
         body();
         Exec(commit);
     } catch (...) {
-        if (!sqlite3_get_autocommit(db)) {
-            rollback.Reset();
-            sqlite3_step(rollback.get());
-            rollback.Reset();
-        }
+        RollBack();
         throw;
     }
 }
