@@ -223,6 +223,9 @@ class CsvReader {
         if (!headerSeen_) Fail(1, "the file has no header row naming the columns");
     }
 
+    /// Commits the listings (after Run).
+    void Finish() { target_->Finish(); }
+
   private:
     void Feed(std::string_view bytes, bool windows1252) {
         if (windows1252) {
@@ -299,12 +302,6 @@ class CsvReader {
                           csv_.string());
     }
 
-  public:
-    void Finish() {
-        if (target_) target_->Finish();
-    }
-
-  private:
     fs::path csv_, database_;
     const ImportOptions& options_;
     Operator& op_;

@@ -141,6 +141,13 @@ std::string ManyThenBad() {
     return s + "bad,\"open\n";
 }
 
+/// A CR LF whose CR ends the first 64 KiB block read and whose LF starts the next: still one
+/// line end, so the bad record is on line 4.
+std::string CrLfAcrossBlocks() {
+    std::string s = "NAME\r\n" + std::string(65536 - 6 - 1, 'x') + "\r\n";
+    return s + "ok\r\n\"open\r\n";
+}
+
 class CsvFail : public testing::TestWithParam<FailCase> {};
 
 TEST_P(CsvFail, LeavesTheDatabaseAsItWas) {
@@ -190,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ": --map EMAIL=Mail names no column there; the columns are: NAME, CITY.",
                  CsvEncoding::Detect,
                  {{EMAIL, "Mail"}}},
+        FailCase{"CrLfAcrossBlocks", CrLfAcrossBlocks,
+                 ", line 4: a quoted value is not closed before the end of the file."},
         FailCase{"ErrorAfterManyRecords", ManyThenBad,
                  ", line 30002: a quoted value is not closed before the end of the file."}));
 
