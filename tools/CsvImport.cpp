@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "directory/PorvikError.h"
+#include "site/CodePage.h"
 
 namespace porvik {
 
@@ -25,49 +27,37 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
 
-/// The code points of Windows-1252 bytes 0x80..0x9F; the rest are their own.
-constexpr char16_t kHigh1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+/// The code points of Windows-1252 bytes 0x80..0x9F, read off the code page's own table; the
+/// five bytes it leaves undefined stand for the C1 control characters of their number.
+const std::array<char32_t, 32>& High1252() {
+    static const std::array<char32_t, 32> table = [] {
+        std::array<char32_t, 32> t{};
+        for (char32_t b = 0; b < 32; ++b) t[b] = 0x80 + b;
+        for (char32_t cp = 0x100; cp < 0x2200; ++cp) {
+            const int byte = Cp1252Byte(cp);
+            if (byte >= 0x80 && byte < 0xA0) t[static_cast<std::size_t>(byte - 0x80)] = cp;
+        }
+        return t;
+    }();
+    return table;
+}
 
 /// Where a run of UTF-8 stops: at `bytes.size()`, at a bad sequence (`bad`), or at a
-/// sequence the end cuts short (not `bad`).
+/// sequence the end may have cut short (not `bad`; fewer than four bytes are left).
 std::size_t Utf8Scan(std::string_view bytes, bool& bad) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     bad = false;
     while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            bad = true;
+        char32_t cp;
+        const std::size_t len = Utf8CharAt(bytes, i, cp);
+        if (len == 0) {
+            bad = n - i >= 4;
             return i;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            if (i + k >= n) return i;  // cut short by the end
-            const unsigned char b = s[i + k];
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
-                bad = true;
-                return i;
-            }
         }
         i += len;
     }
@@ -327,7 +317,7 @@ void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes) {
             out += ch;
             continue;
         }
-        const char32_t cp = b < 0xA0 ? kHigh1252[b - 0x80] : b;
+        const char32_t cp = b < 0xA0 ? High1252()[b - 0x80] : b;
         if (cp < 0x800) {
             out += static_cast<char>(0xC0 | (cp >> 6));
         } else {
