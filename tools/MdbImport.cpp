@@ -121,6 +121,9 @@ FieldValue ColumnText(MdbHandle* mdb, BoundColumn& b) {
 }  // namespace
 
 std::string AccessDateText(double days) {
+    // Far outside the years 100 to 9999 the value is no date the file can hold; it is kept as
+    // the number it is rather than turned into a made-up date.
+    if (!std::isfinite(days) || std::fabs(days) > 1e7) return PlainDecimal(days);
     double whole = std::trunc(days);
     auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(days - whole) * 86400.0));
     if (seconds >= 86400) {  // rounds up to the next midnight

@@ -302,6 +302,7 @@ TEST(AccessDateText, CoversTheWholeRange) {
         {36526 + 0.4 / 86400, "2000-01-01"},
         {36526 - 0.2 / 86400, "2000-01-01"},
         {34654 + (13 * 3600 + 5 * 60 + 7) / 86400.0, "1994-11-16 13:05:07"},
+        {1e12, "1000000000000"},  // no date at all: the number kept
     };
     for (const auto& [days, text] : cases) EXPECT_EQ(AccessDateText(days), text) << days;
 }
