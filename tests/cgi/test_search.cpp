@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CgiTestSupport.h"
@@ -380,6 +386,74 @@ TEST(ScanEquivalence, ManyMatchesInOneBlockAndLinesLongerThanABlock) {
             }
         }
     }
+}
+
+/// Threads of this process now.
+int ThreadsNow() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+/// Index bytes in memory that note, at every read, the reading thread and the process's threads.
+class WatchedSource : public MemoryIndexSource {
+  public:
+    using MemoryIndexSource::MemoryIndexSource;
+    std::ptrdiff_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) const override {
+        const int now = ThreadsNow();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            readers_.insert(std::this_thread::get_id());
+            most_ = std::max(most_, now);
+        }
+        return MemoryIndexSource::ReadAt(buffer, size, offset);
+    }
+    /// Readers and the most threads seen since the last call.
+    std::pair<std::size_t, int> Seen() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::pair<std::size_t, int> seen{readers_.size(), most_};
+        readers_.clear();
+        most_ = 0;
+        return seen;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::set<std::thread::id> readers_;
+    mutable int most_ = 0;
+};
+
+TEST(ScanThreads, NoMoreThanTheProcessorsTheProcessMayUseAndTheSizeAllow) {
+    // Over 32 MiB of listings, 4 threads' worth, that match nothing.
+    const std::string block = Listings(10000, " filler text to make the line longer <br>");
+    std::string index;
+    while (index.size() < std::size_t{33} << 20) index += block;
+    WatchedSource source(index);
+    WatchedSource small(Listings(20000));  // under 8 MiB
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    const int before = ThreadsNow();
+    auto scan = [&](const WatchedSource& s, const cpu_set_t& cpus) {
+        EXPECT_EQ(::sched_setaffinity(0, sizeof cpus, &cpus), 0);
+        ScanIndex(s, "ZZZ", ScanOptions{}, [](std::string_view, std::int64_t) { return true; });
+        EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+        return s.Seen();
+    };
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    // One processor: the request's thread alone, whatever the size.
+    EXPECT_EQ(scan(source, one), std::make_pair(std::size_t{1}, before));
+    // Any number of processors: at most 4 threads in all; a small index starts none.
+    const auto [readers, most] = scan(source, all);
+    EXPECT_LE(readers, 4u);
+    EXPECT_LE(most, before + 3);
+    EXPECT_EQ(scan(small, all), std::make_pair(std::size_t{1}, before));
 }
 
 /// A file under the test folder holding `bytes`, removed at the end.
