@@ -147,9 +147,6 @@ struct DirectoryCursor::Impl {
     std::vector<Listing> block;
     std::vector<Bookmark> blockIds;
     std::size_t blockUsed = 0;
-    std::size_t blockHint = 0;  ///< where the next lookup looks first (walks go forward)
-    Bookmark aheadRow = 0;      ///< row id of block[aheadAt], the one last looked up; 0: none
-    std::size_t aheadAt = 0;
     Bookmark blockFrom = 1, blockTo = 0;
     std::int64_t blockSize = cursor_impl::kBlockRows;  ///< rows the next block asks for
 
@@ -181,7 +178,6 @@ struct DirectoryCursor::Impl {
     const Listing* ReadAhead(Bookmark id);
     void FillBlock(Bookmark from);
     void DropBlock() {
-        aheadRow = 0;
         blockUsed = 0;
         blockFrom = 1;
         blockTo = 0;

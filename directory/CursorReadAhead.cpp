@@ -11,19 +11,11 @@ using cursor_impl::kBlockRows;
 using cursor_impl::Statement;
 
 const Listing* DirectoryCursor::Impl::ReadAhead(Bookmark id) {
-    if (id == aheadRow) return &block[aheadAt];  // the fields of one listing are read in turn
     if (id < blockFrom || id > blockTo) FillBlock(id);
-    std::size_t k = blockHint;
-    if (k >= blockUsed || blockIds[k] != id) {
-        const auto end = blockIds.begin() + static_cast<std::ptrdiff_t>(blockUsed);
-        const auto it = std::lower_bound(blockIds.begin(), end, id);
-        if (it == end || *it != id) return nullptr;  // not in the table
-        k = static_cast<std::size_t>(it - blockIds.begin());
-    }
-    blockHint = k + 1;
-    aheadRow = id;
-    aheadAt = k;
-    return &block[k];
+    const auto end = blockIds.begin() + static_cast<std::ptrdiff_t>(blockUsed);
+    const auto it = std::lower_bound(blockIds.begin(), end, id);
+    if (it == end || *it != id) return nullptr;  // not in the table
+    return &block[static_cast<std::size_t>(it - blockIds.begin())];
 }
 
 void DirectoryCursor::Impl::FillBlock(Bookmark from) {
@@ -49,7 +41,6 @@ void DirectoryCursor::Impl::FillBlock(Bookmark from) {
     }
     s.Reset();
     blockUsed = n;
-    blockHint = 0;
     blockFrom = from;
     // A short block reached the end of the table: it covers every row id after `from`.
     blockTo = n == size ? blockIds[n - 1] : std::numeric_limits<Bookmark>::max();
