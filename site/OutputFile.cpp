@@ -5,17 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "directory/PorvikError.h"
+#include "site/PlainRun.h"
 #include "site/TempFiles.h"
 
 namespace porvik {
@@ -23,11 +18,6 @@ namespace porvik {
 namespace {
 
 constexpr std::size_t kFlushAt = 64 * 1024;
-// A replaced file asks the system to start writing its data back every this many bytes. The
-// rename over the previous file would otherwise wait for all of it at the end (the file system
-// flushes a file that replaces another, so a crash cannot leave an empty index); started early,
-// that writing overlaps with building the rest of the file.
-constexpr off_t kWriteBackEvery = 4 * 1024 * 1024;
 
 bool IsMarkerLetter(char c) {
     switch (c) {
@@ -59,52 +49,6 @@ bool IsMarkerColon(std::string_view value, std::size_t pos) {
         if (c != kEnd[i]) return false;
     }
     return true;
-}
-
-/// The first position from `pos` on that holds a byte Put must look at (a control character,
-/// a colon, or a byte of 0x80 or above), or the text's size. With SSE2 sixteen bytes are
-/// tested at a time (the last ones by a test of the last sixteen); otherwise eight at a time.
-/// What is left (a text shorter than the block) goes byte by byte.
-std::size_t SkipPlain(std::string_view text, std::size_t pos) {
-    const std::size_t size = text.size();
-    const char* const data = text.data();
-#if defined(__SSE2__)
-    // As signed bytes, every byte of 0x80 or above is negative, so one comparison with 0x20
-    // finds both the control characters and the bytes that need converting.
-    const auto hits = [](const char* at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
-        return static_cast<unsigned>(_mm_movemask_epi8(hit));
-    };
-    for (; pos + 16 <= size; pos += 16) {
-        if (const unsigned mask = hits(data + pos)) return pos + std::countr_zero(mask);
-    }
-    if (pos == size) return size;
-    if (size >= 16) {
-        // The last sixteen bytes, the ones before `pos` shifted out of the mask.
-        const unsigned mask = hits(data + size - 16) >> (16 - (size - pos));
-        return mask ? pos + std::countr_zero(mask) : size;
-    }
-#else
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    for (; pos + 8 <= size; pos += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, data + pos, 8);
-        // A byte below 0x20 (given no high bit), equal to ':', or with the high bit set. The
-        // tests can also flag a byte after a true one, which the byte loop below sorts out.
-        const std::uint64_t control = (v - 0x20 * kOnes) & ~v;
-        const std::uint64_t colons = ((v ^ (':' * kOnes)) - kOnes) & ~(v ^ (':' * kOnes));
-        if (((control | colons) & kHigh) | (v & kHigh)) break;
-    }
-#endif
-    while (pos < size) {
-        const auto byte = static_cast<unsigned char>(data[pos]);
-        if (byte < 0x20 || byte >= 0x80 || byte == ':') break;
-        ++pos;
-    }
-    return pos;
 }
 
 }  // namespace
@@ -191,11 +135,7 @@ void OutputFile::WriteOut() {
         written_ += n;
     }
     buffer_.clear();
-    if (mode_ == Mode::Replace && written_ - writtenBack_ >= kWriteBackEvery) {
-        // Only a hint: a failure here changes nothing about the file's content.
-        (void)sync_file_range(fd_, writtenBack_, written_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
-        writtenBack_ = written_;
-    }
+    if (mode_ == Mode::Replace) writeBack_.Wrote(fd_, written_);
 }
 
 void OutputFile::MaybeFlush() {
@@ -236,7 +176,7 @@ std::size_t OutputFile::Put(std::string_view utf8, unsigned rules) {
             buffer_.append(part);
     };
     for (std::size_t pos = 0; pos < utf8.size(); ++pos) {
-        pos = SkipPlain(utf8, pos);
+        pos = EndOfPlainRun(utf8, pos);
         if (pos == utf8.size()) break;
         const char c = utf8[pos];
         const auto byte = static_cast<unsigned char>(c);

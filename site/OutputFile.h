@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "site/CodePage.h"
+#include "site/WriteBack.h"
 
 namespace porvik {
 
@@ -100,8 +101,8 @@ class OutputFile {
     Access access_;
     int fd_ = -1;
     bool failed_ = false;
-    off_t written_ = 0;      ///< bytes handed to the system so far
-    off_t writtenBack_ = 0;  ///< of those, how many the system was asked to start writing back
+    off_t written_ = 0;  ///< bytes handed to the system so far
+    WriteBack writeBack_;
     std::string buffer_;
 };
 
