@@ -75,8 +75,13 @@ class ReadBuffer {
 class RangeScanner {
   public:
     RangeScanner(const IndexSource& index, const LinePatterns& patterns, std::int64_t block,
-                 bool vectorized)
-        : index_(index), patterns_(patterns), block_(block), vectorized_(vectorized) {}
+                 const ScanOptions& options)
+        : index_(index),
+          patterns_(patterns),
+          block_(block),
+          vectors_(!options.vectorized ? Vectors::None
+                   : options.widest    ? Vectors::Best
+                                       : Vectors::Sse2) {}
 
     RangeScan Scan(std::int64_t from, std::int64_t to) {
         RangeScan out;
@@ -112,7 +117,7 @@ class RangeScanner {
                               look && buffer_.Data()[0] == '\r',
                               readEnd == size,
                               from};
-            if (!FilterPiece(patterns_, piece, vectorized_, kLineCap, lastLine, out)) return out;
+            if (!FilterPiece(patterns_, piece, vectors_, kLineCap, lastLine, out)) return out;
         }
         return out;
     }
@@ -121,7 +126,7 @@ class RangeScanner {
     const IndexSource& index_;
     const LinePatterns& patterns_;
     const std::int64_t block_;
-    const bool vectorized_;
+    const Vectors vectors_;
     ReadBuffer buffer_;
 };
 
@@ -311,7 +316,7 @@ class ChunkPool {
     void Work() {
         SpreadOut();
         RangeScanner scanner(index_, patterns_, static_cast<std::int64_t>(options_.blockSize),
-                             options_.vectorized);
+                             options_);
         for (;;) {
             const std::int64_t k = next_.fetch_add(1);
             if (k >= count_) return;
@@ -360,7 +365,7 @@ ScanEnd ScanIndex(const IndexSource& index, std::string_view upperQuery, const S
     const auto block = static_cast<std::int64_t>(o.blockSize);
     const LinePatterns patterns(upperQuery);
     Merger merger(index, onLine);
-    RangeScanner own(index, patterns, block, o.vectorized);
+    RangeScanner own(index, patterns, block, o);
 
     // The start alone: a search that ends there starts no thread.
     const std::int64_t first = std::min(size, kInlineBlocks * block);

@@ -20,6 +20,7 @@ struct ScanOptions {
     /// run on, one per 8 MiB of index).
     unsigned threads = 0;
     bool vectorized = true;  ///< use the vector filter where the processor has one
+    bool widest = true;      ///< its widest vectors; false: 16 bytes, which every x86-64 has
 };
 
 /// How a scan ended.

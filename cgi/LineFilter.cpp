@@ -1,5 +1,5 @@
 // The filter of the index scan: two probed bytes per sought text over 64 positions at a time
-// (AVX2), or byte by byte, then a full compare at each position that passes.
+// (AVX2 or SSE2), or byte by byte, then a full compare at each position that passes.
 #include "LineFilter.h"
 
 #include <algorithm>
@@ -288,11 +288,14 @@ DRANOVEX_AVX2 std::uint64_t NextHitAvx2(const char* d, std::int64_t stop,
     return found;
 }
 
-/// The vector filter over the positions of the piece whose loads stay inside it; i ends at the
-/// first position it did not cover. False when the cap stops the scan.
-template <int NP>
-DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
-                              std::int64_t& i, std::int64_t& cr) {
+/// The vector filter over the positions of the piece whose loads stay inside it, with `next`
+/// the loop of one instruction set; i ends at the first position it did not cover. False when
+/// the cap stops the scan.
+template <int NP, class NextHit>
+__attribute__((always_inline)) inline bool RunFilter(PieceFilter& filter,
+                                                     const LinePatterns& patterns,
+                                                     const Piece& piece, std::int64_t& i,
+                                                     std::int64_t& cr, NextHit next) {
     std::int64_t reach = 0;
     for (const LinePatterns::Pattern& p : patterns.Patterns())
         reach = std::max({reach, p.offset[0], p.offset[1]});
@@ -300,7 +303,7 @@ DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns,
     const LinePatterns::Pattern* pats = patterns.Patterns().data();
     for (;;) {
         std::uint64_t crm = 0;
-        std::uint64_t hits = NextHitAvx2<NP>(piece.data, stop, pats, i, cr, crm);
+        std::uint64_t hits = next(piece.data, stop, pats, i, cr, crm);
         if (!hits) return true;
         while (hits) {
             const int j = __builtin_ctzll(hits);
@@ -313,7 +316,87 @@ DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns,
     }
 }
 
+template <int NP>
+DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
+                              std::int64_t& i, std::int64_t& cr) {
+    return RunFilter<NP>(filter, patterns, piece, i, cr, NextHitAvx2<NP>);
+}
+
 #undef DRANOVEX_AVX2
+
+// The same loop over 16-byte vectors, which every x86-64 processor has.
+inline __m128i Set1Sse2(unsigned char c) {
+    return _mm_set1_epi8(static_cast<char>(c));
+}
+inline __m128i LoadSse2(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline __m128i ProbeSse2(const char* at, __m128i mask, __m128i value) {
+    return _mm_cmpeq_epi8(_mm_or_si128(LoadSse2(at), mask), value);
+}
+inline std::int64_t SumSse2(__m128i counts) {
+    const __m128i s = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return _mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s));
+}
+inline std::uint64_t Mask64(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const auto m = [](__m128i v) {
+        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))};
+    };
+    return m(a) | m(b) << 16 | m(c) << 32 | m(d) << 48;
+}
+
+template <int NP>
+std::uint64_t NextHitSse2(const char* d, std::int64_t stop, const LinePatterns::Pattern* pats,
+                          std::int64_t& at_i, std::int64_t& at_cr, std::uint64_t& crMask) {
+    std::int64_t i = at_i, cr = at_cr;
+    const __m128i vcr = _mm_set1_epi8('\r');
+    const __m128i m0 = Set1Sse2(pats[0].mask[0]), v0 = Set1Sse2(pats[0].value[0]);
+    const __m128i m1 = Set1Sse2(pats[0].mask[1]), v1 = Set1Sse2(pats[0].value[1]);
+    const std::int64_t o0 = pats[0].offset[0], o1 = pats[0].offset[1];
+    __m128i m2 = m0, v2 = v0, m3 = m1, v3 = v1;
+    std::int64_t o2 = o0, o3 = o1;
+    if constexpr (NP == 2) {
+        m2 = Set1Sse2(pats[1].mask[0]), v2 = Set1Sse2(pats[1].value[0]);
+        m3 = Set1Sse2(pats[1].mask[1]), v3 = Set1Sse2(pats[1].value[1]);
+        o2 = pats[1].offset[0], o3 = pats[1].offset[1];
+    }
+    const auto hits = [&](const char* at) {
+        __m128i h = _mm_and_si128(ProbeSse2(at + o0, m0, v0), ProbeSse2(at + o1, m1, v1));
+        if constexpr (NP == 2)
+            h = _mm_or_si128(h,
+                             _mm_and_si128(ProbeSse2(at + o2, m2, v2), ProbeSse2(at + o3, m3, v3)));
+        return h;
+    };
+    const auto crs = [&](const char* at) { return _mm_cmpeq_epi8(LoadSse2(at), vcr); };
+    __m128i counts = _mm_setzero_si128();
+    int rounds = 0;
+    std::uint64_t found = 0;
+    for (; i <= stop; i += 64) {
+        const char* at = d + i;
+        const __m128i h0 = hits(at), h1 = hits(at + 16), h2 = hits(at + 32), h3 = hits(at + 48);
+        const __m128i c0 = crs(at), c1 = crs(at + 16), c2 = crs(at + 32), c3 = crs(at + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3)))) {
+            crMask = Mask64(c0, c1, c2, c3);
+            found = Mask64(h0, h1, h2, h3);
+            break;
+        }
+        // Each counter grows by at most 4 a round: summed before it can pass 255.
+        counts = _mm_sub_epi8(_mm_sub_epi8(counts, c0), _mm_add_epi8(c1, _mm_add_epi8(c2, c3)));
+        if (++rounds == 63) {
+            cr += SumSse2(counts);
+            counts = _mm_setzero_si128();
+            rounds = 0;
+        }
+    }
+    at_i = i, at_cr = cr + SumSse2(counts);
+    return found;
+}
+
+template <int NP>
+bool FilterSse2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
+                std::int64_t& i, std::int64_t& cr) {
+    return RunFilter<NP>(filter, patterns, piece, i, cr, NextHitSse2<NP>);
+}
 
 #endif
 
@@ -332,8 +415,8 @@ LinePatterns::LinePatterns(std::string_view upperQuery) {
         longest_ = std::max(longest_, static_cast<std::int64_t>(p.text.size()));
 }
 
-bool FilterPiece(const LinePatterns& patterns, const Piece& piece, bool vectorized, std::size_t cap,
-                 std::int64_t& lastLine, RangeScan& out) {
+bool FilterPiece(const LinePatterns& patterns, const Piece& piece, Vectors vectorized,
+                 std::size_t cap, std::int64_t& lastLine, RangeScan& out) {
     PieceFilter filter(patterns, piece, cap, lastLine, out);
     std::int64_t cr = out.crCount;
     std::int64_t i = 0;
@@ -342,9 +425,13 @@ bool FilterPiece(const LinePatterns& patterns, const Piece& piece, bool vectoriz
         go = filter.ScanEveryLine(cr);
     } else {
 #if defined(__x86_64__)
-        if (vectorized && HasAvx2())
-            go = patterns.Patterns().size() == 2 ? FilterAvx2<2>(filter, patterns, piece, i, cr)
-                                                 : FilterAvx2<1>(filter, patterns, piece, i, cr);
+        const bool two = patterns.Patterns().size() == 2;
+        if (vectorized == Vectors::Best && HasAvx2())
+            go = two ? FilterAvx2<2>(filter, patterns, piece, i, cr)
+                     : FilterAvx2<1>(filter, patterns, piece, i, cr);
+        else if (vectorized != Vectors::None)
+            go = two ? FilterSse2<2>(filter, patterns, piece, i, cr)
+                     : FilterSse2<1>(filter, patterns, piece, i, cr);
 #else
         (void)vectorized;
 #endif

@@ -61,11 +61,14 @@ struct Piece {
     std::int64_t rangeStart;  ///< file offset where the scanned range starts
 };
 
+/// The filter's instructions: byte by byte, 16-byte vectors, or the widest the processor has.
+enum class Vectors { None, Sse2, Best };
+
 /// Adds the candidates of `piece` to `out` and its CR bytes to out.crCount and out.lastCr.
 /// `lastLine` is the CR count of the line of the last candidate (-1 at a range's start), kept
 /// from piece to piece. Once `out` holds `cap` lines, stops before the next one: sets
 /// out.coveredTo there and returns false.
-bool FilterPiece(const LinePatterns& patterns, const Piece& piece, bool vectorized, std::size_t cap,
-                 std::int64_t& lastLine, RangeScan& out);
+bool FilterPiece(const LinePatterns& patterns, const Piece& piece, Vectors vectorized,
+                 std::size_t cap, std::int64_t& lastLine, RangeScan& out);
 
 }  // namespace dranovex

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (at <= bytes.size()) index = bytes.substr(at);
 
     const unsigned char opt = parts[0].empty() ? 0 : static_cast<unsigned char>(parts[0][0]);
-    const ScanOptions small{1 + (opt & 15u), 1 + ((opt >> 4) & 3u), (opt & 0x40) != 0};
+    const ScanOptions small{1 + (opt & 15u), 1 + ((opt >> 4) & 3u), (opt & 0x40) != 0,
+                            (opt & 0x80) == 0};
     const ScanOptions whole{1 << 18, 2, true};
 
     Environment env;

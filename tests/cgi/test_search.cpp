@@ -341,9 +341,12 @@ TEST(ScanEquivalence, MatchesThePlainSearchOnGeneratedIndexes) {
     const std::vector<std::string> queries = {
         "shop", "caf%E9",  "\xFF", "%0A", "%0Ax", "x",   "",
         "ab",   "endfile", "d:",   "%0D", "a+b",  "zzz", "T:SHOP U:"};
-    const std::vector<ScanOptions> options = {{1, 1, false},     {1, 3, true},  {3, 2, true},
-                                              {7, 4, false},     {16, 3, true}, {64, 2, true},
-                                              {1 << 18, 0, true}};
+    // {read size, threads, vector filter, its widest vectors (else 16-byte ones)}
+    const std::vector<ScanOptions> options = {{1, 1, false},        {1, 3, true},
+                                              {3, 2, true},         {7, 4, false},
+                                              {16, 3, true},        {64, 2, true},
+                                              {1 << 18, 0, true},   {3, 2, true, false},
+                                              {64, 1, true, false}, {1 << 18, 0, true, false}};
     for (int round = 0; round < 300; ++round) {
         std::string index;
         const int count = static_cast<int>(rng() % 120);
@@ -497,8 +500,9 @@ TEST(ScanEquivalence, EveryCandidateLineWhenTheHandlerNeverStops) {
                                     upper.find("ENDFILE:") != std::string::npos)
                 expected.emplace_back(line, lines);
         }
-        for (const ScanOptions& o : {ScanOptions{1, 1, true}, ScanOptions{64, 3, true},
-                                     ScanOptions{1000, 4, false}, ScanOptions{}}) {
+        for (const ScanOptions& o :
+             {ScanOptions{1, 1, true}, ScanOptions{64, 3, true}, ScanOptions{1000, 4, false},
+              ScanOptions{}, ScanOptions{100, 2, true, false}}) {
             std::vector<std::pair<std::string, std::int64_t>> got;
             MemoryIndexSource source(index);
             const ScanEnd end =
@@ -522,8 +526,9 @@ TEST(ScanEquivalence, FileReadInChunksMatchesThePlainSearch) {
     TempIndexFile file(index);
     for (std::string q : {"q=needle", "q=zzz", "q=shop 29999", "q=endfile", "q="}) {
         const std::string expected = test::ReferenceSearch(index, UrlDecode(q.substr(2)));
-        for (const ScanOptions& o : {ScanOptions{}, ScanOptions{65536, 1, true},
-                                     ScanOptions{100000, 1, false}, ScanOptions{65536, 4, true}}) {
+        for (const ScanOptions& o :
+             {ScanOptions{}, ScanOptions{65536, 1, true}, ScanOptions{100000, 1, false},
+              ScanOptions{65536, 4, true}, ScanOptions{65536, 2, true, false}}) {
             CgiRequest request;
             test::StringSink out;
             request.OutputHandle = &out;
