@@ -15,7 +15,8 @@
 #   - peak resident memory under 4 MB at 1M listings
 #   - through lighttpd (wrk -t2 -c8), 10k listings: at least 0.8 of the fixed-page CGI's rate
 # Times are medians of runs taken in turn (bench_interleave: the commands alternate run by run,
-# so a change in the machine's load falls on all alike); pinned rows use the last processors.
+# so a change in the machine's load falls on all alike); a pinned row uses the processors that
+# were idlest just before it.
 # Rates: each round starts a fresh lighttpd per program (a long-lived one slows down over
 # minutes, for every program alike), the programs' order rotates from round to round, and the
 # ratio is the median of the rounds' ratios. The query that matches early (its 50th match is
@@ -160,20 +161,35 @@ for n in 100000 1000000; do
 done
 
 # --- the query that matches nothing, per processor count: dranovexs against rg ---
-rows=("1 processor|-c $((cpus - 1))|1|0.9"
-    "2 processors|-c $((cpus - 2))-$((cpus - 1))|1|0.75"
-    "4 processors|-c $((cpus - 4))-$((cpus - 1))|1|0.5"
-    "unpinned||1|0.5"
-    "unpinned, $((cpus - 1)) busy||1|1.0")
+# idlest N: the N processors that were idlest over a quarter of a second, as a list for -c. On a
+# machine shared with other work, a pinned row then measures processors that are free.
+idlest() {
+    local before after
+    before=$(grep '^cpu[0-9]' /proc/stat)
+    sleep 0.25
+    after=$(grep '^cpu[0-9]' /proc/stat)
+    paste <(printf '%s\n' "$before") <(printf '%s\n' "$after") |
+        awk -v n="$1" '{ k = NF / 2; print $(k + 5) + $(k + 6) - $5 - $6, substr($1, 4) }' |
+        sort -rn | head -n "$1" | awk '{ print $2 }' | paste -sd, -
+}
+# label | processors to pin to (blank: unpinned) | the limit of dranovexs / rg
+rows=("1 processor|1|0.9"
+    "2 processors|2|0.75"
+    "4 processors|4|0.5"
+    "unpinned||0.5"
+    "unpinned, $((cpus - 1)) busy||1.0")
 declare -A table
 printf '\nquery matching nothing, median ms of %d runs each, taken in turn (%d processors):\n' \
     "$runs" "$cpus"
 printf '%-22s %9s %9s %9s   %9s %9s %9s\n' "" "100k dx" "100k rg" "dx/rg" "1M dx" "1M rg" "dx/rg"
 for row in "${rows[@]}"; do
-    IFS='|' read -r label pin _ limit <<<"$row"
+    IFS='|' read -r label count limit <<<"$row"
     [[ $label == *busy ]] && start_busy
     line=$(printf '%-22s' "$label")
+    used=
     for n in 100000 1000000; do
+        pin=
+        [[ -n $count ]] && pin="-c $(idlest "$count")" && used+=" ${pin#-c }"
         cd "$work/index-$n" || exit 1
         export QUERY_STRING="q=${nothing// /+}"
         # shellcheck disable=SC2086
@@ -188,7 +204,7 @@ for row in "${rows[@]}"; do
         target "no match, $n listings, $label: dranovexs / rg" "$r" "<=" "$limit"
     done
     [[ $label == *busy ]] && stop_busy
-    printf '%s\n' "$line"
+    printf '%s%s\n' "$line" "${used:+  processors$used}"
 done
 
 # --- unpinned against grep, the early query, peak memory ---
