@@ -124,8 +124,8 @@ post_empty_body)
     run "${get[@]/GET/POST}" CONTENT_LENGTH=7 QUERY_STRING=q=hammer </dev/null
     expect "${head}$(banner $site)${acme}$(counts 3 1 .)${foot}" ;;
 utf8_query)
-    # A UTF-8 form: caf\u00e9 in the Windows-1252 index, the euro sign, and a character the index
-    # holds as a reference.
+    # A UTF-8 form: an accented letter of the Windows-1252 index, the euro sign, and a character
+    # the index holds as a reference.
     { three_listings
       printf 'T:Euro Exchange - 10U:sites/10.htmD:Rates in \x80<br>G:K:</ul><p><hr><p>\r\n'
       printf 'T:&#1044;om Knigi - 11U:sites/11.htmD:Books<br>G:K:</ul><p><hr><p>\r\n'; } >porvik.txt
