@@ -45,7 +45,7 @@ void FillDatabase(const fs::path& db, long count) {
         std::exit(1);
     }
     for (long n = 1; n <= count; ++n) {
-        char number[16];
+        char number[24];  // room for any long
         std::snprintf(number, sizeof number, "%06ld", n);
         const std::string name = "Business number " + std::to_string(n);
         const std::string text = "Description of listing " + std::to_string(n) + "\r\nsecond line";
