@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,9 @@
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "directory/PorvikError.h"
+#include "site/TempFiles.h"
 
 namespace porvik {
 
@@ -48,11 +49,14 @@ struct Connection {
     std::string Error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
 };
 
-/// The temporary copy: removed (with any journal SQLite left) unless it was renamed into place.
+/// The temporary copy, open and locked while it lives (so that the clean-up of another run
+/// leaves it alone): removed (with any journal SQLite left) unless it was renamed into place.
 struct TemporaryFile {
     std::string path;
+    int fd = -1;
     bool kept = false;
     ~TemporaryFile() {
+        if (fd >= 0) ::close(fd);
         if (kept || path.empty()) return;
         ::unlink(path.c_str());
         ::unlink((path + "-journal").c_str());
@@ -155,22 +159,34 @@ std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
             "The database file " + Quoted(source) + " has no table porvik; nothing to back up.",
             source);
 
+    // What a killed backup of this target left goes first; then a fresh name beside it.
+    RemoveLeftTempFiles(target);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        FileError(
-            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
-            target);
-    TemporaryFile temp{name.data()};
+    TemporaryFile temp;
+    for (unsigned attempt = 0;; ++attempt) {
+        const fs::path name = folder / TempNameFor(target, attempt);
+        temp.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (temp.fd >= 0) {
+            temp.path = name.string();
+            break;
+        }
+        const int error = errno;
+        if (error != EEXIST || attempt >= 100)
+            FileError("The backup " + Quoted(target) + " cannot be written: " +
+                          std::strerror(error) + ".",
+                      target);
+    }
+    (void)::flock(temp.fd, LOCK_EX | LOCK_NB);
     // The copy is no more open to others than the database is.
-    ::fchmod(fd, sourceStat.st_mode & 0666);
-    ::close(fd);
+    ::fchmod(temp.fd, sourceStat.st_mode & 0666);
 
     Connection to;
     if (sqlite3_open_v2(temp.path.c_str(), &to.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        FileError("The backup " + Quoted(target) + " cannot be written: " + to.Error() + ".",
+                  target);
+    // Nobody else sees the copy before the rename, and a failure deletes it: no journal beside it
+    // for a killed run to leave.
+    if (sqlite3_exec(to.db, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr) != SQLITE_OK)
         FileError("The backup " + Quoted(target) + " cannot be written: " + to.Error() + ".",
                   target);
     sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
@@ -192,6 +208,10 @@ std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
         FileError("The backup " + Quoted(target) + " cannot be finished: " + to.Error() + ".",
                   target);
     to.db = nullptr;
+    if (::fsync(temp.fd) != 0)
+        FileError("The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) +
+                      ".",
+                  target);
 
     MoveIntoPlace(temp.path, target, options.force);
     temp.kept = true;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +83,30 @@ TEST_F(BackupTest, CopiesEveryListingAndLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Names(Target()), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(ReadBytes(Database()), before);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"copy.db", "porvik.db"}));
+}
+
+TEST_F(BackupTest, RemovesTheTemporaryFilesOfKilledBackupsOfTheSameTargetOnly) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::vector<std::string> kept = {
+        ".copy.db.tmp-1-0-0",              // its writer still runs
+        ".other.db.tmp-" + dead + "-0-0",  // another target
+        ".copy.db.tmp-" + dead + "-0",     // not a temporary name of the writers
+        "copy.db.tmp-" + dead + "-0-0",
+    };
+    std::vector<std::string> planted = kept;
+    planted.push_back(".copy.db.tmp-" + dead + "-0-0");
+    planted.push_back(".copy.db.tmp-" + dead + "-7-2");
+    for (const std::string& name : planted) std::ofstream(folder_ / name) << "left";
+    EXPECT_EQ(BackupDatabase(Database(), Target()), 3);
+    std::vector<std::string> expected = kept;
+    expected.push_back("copy.db");
+    expected.push_back("porvik.db");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(), expected);
+    EXPECT_EQ(Names(Target()), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 TEST_F(BackupTest, CopyIsNoMoreOpenThanTheDatabase) {
