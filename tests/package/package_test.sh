@@ -212,13 +212,19 @@ if [[ -z $started ]]; then
     fail "lighttpd did not start under the example configuration"
 else
     url=http://127.0.0.1:$port
-    status=$(curl -s -o "$WORK/answer" -w '%{http_code}' "$url/cgi-bin/dranovexs?q=pizza")
+    # A failed request is a finding with the server's log, never a silent end of the script.
+    request() {
+        curl -s -m 60 -o "$1" -w '%{http_code}' "$2" || {
+            echo "curl exit $?: $(cat "$base/log/error.log" 2>/dev/null)"
+        }
+    }
+    status=$(request "$WORK/answer" "$url/cgi-bin/dranovexs?q=pizza")
     [[ $status == 200 ]] || fail "the search answered $status"
     grep -q 'sites/000101.htm.*BLUE PIZZA SHOP - 000101' "$WORK/answer" ||
         fail "the search did not find the listing: $(cat "$WORK/answer")"
     grep -qi 'Oak Street' "$WORK/answer" && fail "the search found a listing it should not"
     grep -q "href=\"$url/" "$WORK/answer" || fail "the result page does not link to $url"
-    status=$(curl -s -o /dev/null -w '%{http_code}' "$url/email.txt")
+    status=$(request /dev/null "$url/email.txt")
     [[ $status == 403 ]] || fail "email.txt was answered with $status, not refused"
     porvik_lighttpd_stop
     lighttpd_pid=
