@@ -23,6 +23,9 @@ enum Role : unsigned {
     kIndexCleaned = 8,  ///< porvik.txt through CleanedIndexValue (Description, Keywords)
 };
 
+/// The longest file name, in bytes, that the usual file systems take (NAME_MAX).
+constexpr std::size_t kLongestFileName = 255;
+
 /// A value as shown in a message: control characters visible, long values cut.
 std::string Shown(std::string_view value) {
     constexpr std::size_t kLongest = 60;
@@ -198,6 +201,19 @@ class ListingRules {
             Add(FILENO, Severity::Error,
                 "the page sites/newsites.htm would take the place of newsites.htm, which the web "
                 "site keeps beside the pages");
+        } else if (fileno_.size() + 4 > kLongestFileName) {
+            // The file system refuses the name: publishing would stop at this page.
+            Add(FILENO, Severity::Error,
+                "the page's file name FILENO.htm would be " + std::to_string(fileno_.size() + 4) +
+                    " bytes long; file systems take at most " + std::to_string(kLongestFileName));
+        } else if (fileno_.starts_with('.')) {
+            Add(FILENO, Severity::Warning,
+                "the page's file name begins with a dot: web servers that keep dot files private, "
+                "as the preview does, refuse to send it");
+        } else if (fileno_.find_first_of("#?%") != std::string::npos) {
+            Add(FILENO, Severity::Warning,
+                "a \"#\", \"?\" or \"%\" in the file number: the link of newsites.htm reads it "
+                "as part of an address, not of the file name, and misses the page");
         }
     }
 

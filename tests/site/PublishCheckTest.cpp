@@ -107,6 +107,28 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"LineBreakInFileNumberIsAlsoAnIndexChange",
                  Clean({{FILENO, "12\n3"}}),
                  {{FILENO, E, "cannot name"}, {FILENO, W, "line breaks"}}},
+        RuleCase{"FileNumberTooLongForAFileName",
+                 Clean({{FILENO, std::string(252, '7')}}),
+                 {{FILENO, E, "would be 256 bytes long"}}},
+        RuleCase{"LongestFileNumberThatNamesAFile", Clean({{FILENO, std::string(251, '7')}}), {}},
+        RuleCase{"FileNumberTooLongInUtf8Bytes",
+                 Clean({{FILENO, std::string(126, '7') + std::string(63, 'x') + [] {
+                             std::string e;
+                             for (int i = 0; i < 32; ++i) e += "\xC3\xA9";
+                             return e;
+                         }()}}),
+                 {{FILENO, E, "would be 257 bytes long"}}},
+        RuleCase{"DotFileNumberIsAPageTheServersRefuse",
+                 Clean({{FILENO, ".123"}}),
+                 {{FILENO, W, "begins with a dot"}}},
+        RuleCase{"HashInFileNumber", Clean({{FILENO, "12#3"}}), {{FILENO, W, "misses the page"}}},
+        RuleCase{"QuestionMarkInFileNumber",
+                 Clean({{FILENO, "12?3"}}),
+                 {{FILENO, W, "misses the page"}}},
+        RuleCase{"PercentInFileNumber",
+                 Clean({{FILENO, "12%41"}}),
+                 {{FILENO, W, "misses the page"}}},
+        RuleCase{"DotInsideFileNumberIsAName", Clean({{FILENO, "12.3"}}), {}},
         RuleCase{
             "UnclosedTagInName", Clean({{NAME, "Pizza <b Shop"}}), {{NAME, W, "no \">\" closes"}}},
         RuleCase{"ClosedTagInName", Clean({{NAME, "Pizza <b>Shop</b>"}}), {}},
