@@ -3,6 +3,8 @@
 // newsites.htm, sends the search form and reads the results; email.txt must be refused.
 #include <unistd.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,18 +56,22 @@ int RunProgram(const QString& program, const QStringList& arguments, const QStri
     return process.exitCode();
 }
 
-/// The value of `script` in `page`, waiting for it up to the load timeout.
+/// The value of `script` in `page`, waiting for it up to the load timeout. The answer lives
+/// beside the callback, so that one arriving after the wait gave up writes nowhere stale.
 QVariant Evaluate(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
+    struct Answer {
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->done = true;
     });
     QElapsedTimer waited;
     waited.start();
-    while (!done && waited.elapsed() < kLoadTimeout) QTest::qWait(10);
-    return result;
+    while (!answer->done && waited.elapsed() < kLoadTimeout) QTest::qWait(10);
+    return answer->value;
 }
 
 /// More than one colour among a sample of the picture's pixels (a grab too early is blank).

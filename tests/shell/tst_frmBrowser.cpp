@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -323,11 +325,12 @@ class tst_frmBrowser : public QObject {
 
         // Its links open the pages in sites/, as on the web server.
         const QUrl listing = QUrl::fromLocalFile(folder.filePath(QStringLiteral("sites/103.htm")));
-        QString link;
+        // Shared with the callback, which may come after a failed wait has left this function.
+        const auto link = std::make_shared<QString>();
         window->brwWebBrowser->page()->runJavaScript(
             QStringLiteral("document.links[0].href"),
-            [&link](const QVariant& value) { link = value.toString(); });
-        QTRY_COMPARE_WITH_TIMEOUT(link, listing.toString(QUrl::FullyEncoded), kLoadTimeout);
+            [link](const QVariant& value) { *link = value.toString(); });
+        QTRY_COMPARE_WITH_TIMEOUT(*link, listing.toString(QUrl::FullyEncoded), kLoadTimeout);
         window->brwWebBrowser->page()->runJavaScript(QStringLiteral("document.links[0].click()"));
         waitForPage(window, QStringLiteral("Listing 103"));
         QCOMPARE(window->brwWebBrowser->url(), listing);
