@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "directory/PorvikError.h"
+#include "directory/TempFiles.h"
 
 namespace porvik {
 
@@ -59,6 +61,7 @@ std::vector<fs::path> MissingFolders(const fs::path& folder) {
 struct ListingAppender::Impl {
     fs::path target;
     fs::path temp;                      ///< the new file being built; empty for an existing one
+    int tempFd = -1;  ///< open on `temp` and locked while it is built, so no clean-up takes it
     std::vector<fs::path> madeFolders;  ///< folders created for a new file, outermost first
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
@@ -72,6 +75,9 @@ struct ListingAppender::Impl {
         sqlite3_finalize(insert);
         if (open && temp.empty()) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
+        // Closed only after SQLite's own descriptor: closing any descriptor of a file drops the
+        // process's POSIX locks on it.
+        if (tempFd >= 0) ::close(tempFd);
         if (!committed) RemoveNewFile();
     }
 
@@ -141,11 +147,12 @@ void ListingAppender::Impl::CreateNew() {
     if (ec)
         Refuse("The folder " + folder.string() + " cannot be created: " + ec.message() + ".",
                folder.string());
-    // A name of our own beside the target, so the rename stays in one file system.
+    // What a killed import of this target left goes first; then a name of our own beside the
+    // target, so the rename stays in one file system.
+    RemoveLeftTempFiles(target);
     int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = folder / ("." + target.filename().string() + ".import-" + std::to_string(getpid()) +
-                         "-" + std::to_string(attempt));
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = folder / TempNameFor(target, attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -155,7 +162,8 @@ void ListingAppender::Impl::CreateNew() {
         Refuse("The database file " + target.string() + " cannot be created: " + reason + ".",
                target.string());
     }
-    ::close(fd);
+    tempFd = fd;
+    (void)::flock(tempFd, LOCK_EX | LOCK_NB);
     const std::string name = temp.string();
     if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)
@@ -271,9 +279,7 @@ void ListingAppender::Commit() {
     // The new file is complete: on disk first, then under its name.
     if (sqlite3_close_v2(m.db) != SQLITE_OK) m.Fail("cannot be written");
     m.db = nullptr;
-    const int fd = ::open(m.temp.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
+    const bool synced = ::fsync(m.tempFd) == 0;
     // link() refuses to replace a file another program created meanwhile; rename() serves
     // where the file system has no hard links.
     int error = synced ? 0 : errno;

@@ -11,7 +11,7 @@
 
 #include "directory/PorvikError.h"
 #include "site/PlainRun.h"
-#include "site/TempFiles.h"
+#include "directory/TempFiles.h"
 
 namespace porvik {
 

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "directory/PorvikError.h"
-#include "site/TempFiles.h"
+#include "directory/TempFiles.h"
 
 namespace porvik {
 

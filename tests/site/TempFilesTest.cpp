@@ -1,6 +1,6 @@
 // Tests of the clean-up of temporary files that killed runs left: only those of the same target
 // whose writer is gone are removed, before the next write of that target starts.
-#include "site/TempFiles.h"
+#include "directory/TempFiles.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
