@@ -170,12 +170,27 @@ std::string Describe(const Listing& listing) {
            ", NAME " + (IsPresent(listing[NAME]) ? *listing[NAME] : std::string("(none)"));
 }
 
-/// delete POS, on the current listing: kept in porvik_deleted, then removed.
+/// `word` as a shell reads it back: as it is when it holds only plain characters, else in
+/// single quotes.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./+:,@%=-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+/// delete POS, on the current listing: kept in porvik_deleted, then removed. The message names
+/// the command that brings it back, on the same database, as it can be typed.
 int RunDelete(const CommandLine& line, DirectoryCursor& cursor, BatchOperator& op) {
     const Listing listing = cursor.Current();
     cursor.Delete();
+    std::string restore = "porvik";
+    if (line.databaseGiven) restore += " --database " + ShellWord(line.database.string());
     op.ShowMessage("Deleted the listing at position " + line.arguments.at(0) + " (" +
-                   Describe(listing) + "); \"porvik restore-deleted 1\" brings it back.");
+                   Describe(listing) + "); \"" + restore + " restore-deleted 1\" brings it back.");
     return 0;
 }
 
@@ -262,7 +277,6 @@ std::string DefaultDatabaseText() {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine line;
-    bool databaseGiven = false;
     bool optionsEnded = false;
     bool commandSeen = false;
     const auto fail = [&line](std::string message) {
@@ -286,10 +300,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 }
                 if (file.empty()) {
                     fail("--database needs a FILE");
-                } else if (databaseGiven) {
+                } else if (line.databaseGiven) {
                     fail("--database is given more than once");
                 }
-                databaseGiven = true;
+                line.databaseGiven = true;
                 line.database = file;
             } else if (const CommandForm* form = FindCommand(line.command);
                        commandSeen && form && TakesOption(*form, word)) {
@@ -316,7 +330,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
     const bool ends = line.help || line.version;  // the command is not run: no need to check it
     if (!ends) fail(CheckCommand(line, commandSeen));
-    if (!databaseGiven) {
+    if (!line.databaseGiven) {
         try {
             line.database = DirectoryCursor::DefaultDatabasePath();
         } catch (const PorvikError& e) {  // no home folder: only --database can name one

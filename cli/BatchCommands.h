@@ -17,6 +17,7 @@ namespace porvik {
 /// What the command line asked for.
 struct CommandLine {
     std::filesystem::path database;  ///< --database FILE, else the default database path
+    bool databaseGiven = false;      ///< --database FILE was on the line
     std::string command;             ///< "" (open the window), "write-index", "write-page", ...
     std::vector<std::string> arguments;
     std::vector<std::string> options;  ///< the command's own options given ("--force")

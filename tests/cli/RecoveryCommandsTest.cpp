@@ -174,8 +174,8 @@ TEST_F(RecoveryRunTest, DeleteListRestoreRoundTrip) {
     OpenThree();
     EXPECT_EQ(Run({"delete", "2"}), 0);
     EXPECT_EQ(err_.str(),
-              "Deleted the listing at position 2 (FILENO 2, NAME B); \"porvik restore-deleted 1\" "
-              "brings it back.\n");
+              "Deleted the listing at position 2 (FILENO 2, NAME B); \"porvik --database " +
+                  Database().string() + " restore-deleted 1\" brings it back.\n");
     EXPECT_EQ(Run({"delete", "1"}), 0);
     EXPECT_EQ(Names(Database()), (std::vector<std::string>{"C"}));
 

@@ -54,7 +54,7 @@ expect "tables before any delete" "$(sql "SELECT group_concat(name) FROM sqlite_
 # --- delete keeps the listing; the published table keeps its 21 columns -----------------------
 run 0 delete 2
 expect "delete message" "$(cat err)" \
-    'Deleted the listing at position 2 (FILENO 000102, NAME Book Nook); "porvik restore-deleted 1" brings it back.'
+    "Deleted the listing at position 2 (FILENO 000102, NAME Book Nook); \"porvik --database $WORK/dir.db restore-deleted 1\" brings it back."
 expect "listings after delete" "$(sql "SELECT group_concat(NAME, '|') FROM porvik")" \
     "Blue Pizza Shop|Cafe"
 expect "columns of porvik" "$(sql "SELECT count(*) FROM pragma_table_info('porvik')")" 21
@@ -90,6 +90,19 @@ expect "order after restore" "$(sql "SELECT group_concat(NAME, '|') FROM (SELECT
 expect "fields after restore" "$(sql "SELECT quote(FILENO), quote(NAME), quote(CONTACT),
     quote(ADDRESS1), quote(Description) FROM porvik WHERE NAME = 'Book Nook'")" "$before"
 expect "kept after restore" "$(sql "SELECT count(*) FROM porvik_deleted")" 0
+
+# --- the command the delete message suggests works as typed, in a folder a shell must quote ----
+odd="$WORK/it's a folder"
+mkdir -p "$odd" "$WORK/bin"
+ln -s "$PORVIK" "$WORK/bin/porvik"
+cp dir.db "$odd/copy.db"
+"$PORVIK" --database "$odd/copy.db" delete 1 </dev/null 2>err || fail "delete in $odd failed: $(cat err)"
+suggested=$(sed -n 's/.*; "\(.*\)" brings it back\.$/\1/p' err)
+PATH="$WORK/bin:$PATH" bash -c "$suggested" </dev/null 2>err ||
+    fail "the suggested \"$suggested\" failed: $(cat err)"
+expect "restored by the suggested command" \
+    "$(sql "SELECT group_concat(NAME, '|') FROM (SELECT NAME FROM porvik ORDER BY rowid)" "$odd/copy.db")" \
+    "Cafe|Book Nook|Blue Pizza Shop"
 
 # --- backup: a copy, never over an existing file unless --force -------------------------------
 run 0 backup copy.db
