@@ -147,6 +147,8 @@ struct DirectoryCursor::Impl {
     std::vector<Listing> block;
     std::vector<Bookmark> blockIds;
     std::size_t blockUsed = 0;
+    Bookmark aheadRow = 0;  ///< row id of block[aheadAt], the one last looked up; 0: none
+    std::size_t aheadAt = 0;
     Bookmark blockFrom = 1, blockTo = 0;
     std::int64_t blockSize = cursor_impl::kBlockRows;  ///< rows the next block asks for
 
@@ -178,6 +180,7 @@ struct DirectoryCursor::Impl {
     const Listing* ReadAhead(Bookmark id);
     void FillBlock(Bookmark from);
     void DropBlock() {
+        aheadRow = 0;
         blockUsed = 0;
         blockFrom = 1;
         blockTo = 0;

@@ -11,11 +11,14 @@ using cursor_impl::kBlockRows;
 using cursor_impl::Statement;
 
 const Listing* DirectoryCursor::Impl::ReadAhead(Bookmark id) {
+    if (id == aheadRow) return &block[aheadAt];  // the fields of one listing are read in turn
     if (id < blockFrom || id > blockTo) FillBlock(id);
     const auto end = blockIds.begin() + static_cast<std::ptrdiff_t>(blockUsed);
     const auto it = std::lower_bound(blockIds.begin(), end, id);
     if (it == end || *it != id) return nullptr;  // not in the table
-    return &block[static_cast<std::size_t>(it - blockIds.begin())];
+    aheadRow = id;
+    aheadAt = static_cast<std::size_t>(it - blockIds.begin());
+    return &block[aheadAt];
 }
 
 void DirectoryCursor::Impl::FillBlock(Bookmark from) {
