@@ -130,13 +130,17 @@ class RangeScanner {
     ReadBuffer buffer_;
 };
 
-/// Reads the line from `start` up to its CR or the end of the file; `afterCr` when a CR is just
-/// before it, so that a LF there is the end of that line. False on a read error.
+/// Reads the line from `start` up to its CR or the end of the file as it was opened (bytes
+/// written on since are not the index that was opened); `afterCr` when a CR is just before it,
+/// so that a LF there is the end of that line. False on a read error.
 bool ReadLineAt(const IndexSource& index, std::int64_t start, bool afterCr, std::string& line) {
     line.clear();
     char chunk[kLineRead];
+    const std::int64_t size = index.Size();
     for (std::int64_t at = start;;) {
-        const std::ptrdiff_t got = index.ReadAt(chunk, sizeof chunk, at);
+        if (at >= size) return true;
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kLineRead, size - at));
+        const std::ptrdiff_t got = index.ReadAt(chunk, want, at);
         if (got < 0) return false;
         if (got == 0) return true;
         const char* begin = chunk;
