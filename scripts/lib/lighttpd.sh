@@ -19,7 +19,8 @@
 #                       program writes, also after it is rewritten (dangling until the first one);
 #                       only the programs run, any other request under /cgi-bin/ is refused (403)
 #   dranovex/index.htm  a plain search form, served only when SITE has none
-#   log/, tmp/          the error log and lighttpd's upload folder
+#   log/, tmp/          lighttpd's error log (error.log), the search program's standard error
+#                       (breakage.log, as in the example configuration) and the upload folder
 #
 # The addresses: SITE is the document root; /sites/newsites.htm is SITE/newsites.htm, beside the
 # pages it links to by their names, and / redirects there. The limits and refusals (request
@@ -135,6 +136,7 @@ server.document-root  = "$site"
 server.bind           = "127.0.0.1"
 server.port           = $port
 server.errorlog       = var.basedir + "/log/error.log"
+server.breakagelog    = var.basedir + "/log/breakage.log"
 server.upload-dirs    = ( var.basedir + "/tmp" )
 index-file.names      = ( "index.htm", "index.html" )
 mimetype.assign       = (
@@ -186,11 +188,11 @@ porvik_lighttpd_start() {
         if ! kill -0 "$PORVIK_LIGHTTPD_PID" 2>/dev/null; then
             wait "$PORVIK_LIGHTTPD_PID" 2>/dev/null
             PORVIK_LIGHTTPD_PID=
-            if grep -qs 'Address already in use' "$base/log/stdout.log" "$base/log/error.log"; then
+            if grep -qs 'Address already in use' "$base"/log/*.log; then
                 return 3
             fi
             echo "error: lighttpd stopped at start:" >&2
-            cat "$base/log/stdout.log" "$base/log/error.log" >&2 2>/dev/null
+            cat "$base"/log/*.log >&2 2>/dev/null
             return 1
         fi
         # lighttpd logs this line once it holds the port, so another server already answering

@@ -282,11 +282,11 @@ expect_none >"$work/no_index.expected"
 status=$(request no_index GET '/cgi-bin/dranovexs?q=acme' '' '')
 [[ $status == 200 ]] || fail "no_index: HTTP status $status"
 same_bytes no_index "$work/no_index.expected"
-# ... and the program's standard error, which this server keeps beside its error log, names the
-# file and the reason on one line.
+# ... and the program's standard error, which this server keeps in log/breakage.log beside its
+# error log, names the file and the reason on one line.
 logged=0
 for ((tries = 0; tries < 100 && logged == 0; tries++)); do
-    logged=$(cat "$work"/tmp/porvik-serve.*/log/*.log 2>/dev/null |
+    logged=$(cat "$work"/tmp/porvik-serve.*/log/breakage.log 2>/dev/null |
         grep -c '^dranovexs: cannot open /.*/porvik.txt: No such file or directory$')
     ((logged)) || sleep 0.02
 done

@@ -107,7 +107,7 @@ stop_server() {
 # --- lighttpd: the example is a whole configuration ---
 lighttpd_example=$examples/lighttpd-dranovexs.conf
 for setting in var.porvik_site var.porvik_search var.porvik_address var.porvik_user server.port \
-    server.bind server.errorlog server.upload-dirs; do
+    server.bind server.errorlog server.breakagelog server.upload-dirs; do
     grep -q "^$setting = " "$lighttpd_example" || fail "the lighttpd example has no line '$setting = ...'"
 done
 adapt_lighttpd() {
@@ -118,6 +118,7 @@ adapt_lighttpd() {
         -e "s|^server.port = .*|server.port = $1|" \
         -e "s|^server.bind = .*|server.bind = \"127.0.0.1\"|" \
         -e "s|^server.errorlog = .*|server.errorlog = \"$work/log/error.log\"|" \
+        -e "s|^server.breakagelog = .*|server.breakagelog = \"$work/log/breakage.log\"|" \
         -e "s|^server.upload-dirs = .*|server.upload-dirs = ( \"$work/uploads\" )|" \
         "$lighttpd_example" >"$work/lighttpd.conf"
     "$lighttpd" -tt -f "$work/lighttpd.conf" >"$work/log/check.log" 2>&1 && return 0
@@ -129,6 +130,18 @@ run_lighttpd() { exec "$lighttpd" -D -f "$work/lighttpd.conf"; }
 start_server lighttpd "$work/log/error.log" 'server started' || exit 1
 base_url="http://127.0.0.1:$port"
 check_server lighttpd "$work/uploads"
+# A failure of the search program leaves its one line in the breakage log (lighttpd puts a CGI
+# program's standard error there, also when it runs as a daemon), not on lighttpd's own output.
+status=$(web_get /cgi-bin/dranovexs --data-binary 'q=%G1')
+[[ $status == 200 ]] || fail "lighttpd: a bad escape in a POST body: HTTP status $status"
+logged=
+for ((tries = 0; tries < 100; tries++)); do
+    logged=$(grep -c '^dranovexs: error page: .* (error #13)$' "$work/log/breakage.log" 2>/dev/null)
+    ((logged)) && break
+    sleep 0.02
+done
+[[ $logged == 1 ]] ||
+    fail "lighttpd: the breakage log holds $logged lines of the failure: $(cat "$work/log/breakage.log" 2>&1)"
 stop_server
 
 # --- Apache: the example is a site, included by a small main configuration ---

@@ -197,6 +197,7 @@ for try in $(seq 1 20); do
         -e "s|^server.port = .*|server.port = $port|" \
         -e "s|^server.bind = .*|server.bind = \"127.0.0.1\"|" \
         -e "s|^server.errorlog = .*|server.errorlog = \"$base/log/error.log\"|" \
+        -e "s|^server.breakagelog = .*|server.breakagelog = \"$base/log/breakage.log\"|" \
         -e "s|^server.upload-dirs = .*|server.upload-dirs = ( \"$base/tmp\" )|" \
         "$example" >"$base/lighttpd.conf"
     code=0
