@@ -8,8 +8,10 @@
 #
 # Targets (PASS/MISS each), the query matching nothing, at 100k and 1M listings:
 #   - dranovexs / `rg -F -i -m 50`: at most 0.9 pinned to 1 processor, 0.75 on 2, 0.5 on 4 and
-#     unpinned, 1.0 unpinned while one busy process runs per other processor (the bench starts
-#     and stops them itself)
+#     unpinned (on a machine of 2 or 3 processors 0.75), 1.0 unpinned while one busy process runs
+#     per other processor (the bench starts and stops them itself). Pinned rows choose among the
+#     processors the bench may run on (taskset bench/cgi.sh ... is a smaller machine); a row that
+#     needs more of them is left out.
 #   - dranovexs / `LC_ALL=C grep -F -i -m 50`, unpinned: at most 0.25
 #   - a request on an empty index: at most 2x the static program that only prints the header
 #   - peak resident memory under 4 MB at 1M listings
@@ -161,22 +163,31 @@ for n in 100000 1000000; do
 done
 
 # --- the query that matches nothing, per processor count: dranovexs against rg ---
-# idlest N: the N processors that were idlest over a quarter of a second, as a list for -c. On a
-# machine shared with other work, a pinned row then measures processors that are free.
+# The processors this script may run on (all of them, or what taskset or a container allows):
+# pinned rows choose among these, and a row that needs more of them than there are is left out.
+allowed=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status | tr ',' '\n' |
+    awk -F- '{ last = ($2 == "") ? $1 : $2; for (c = $1; c <= last; c++) printf "%d ", c }')
+# idlest N: the N allowed processors that were idlest over a quarter of a second, as a list for
+# -c. On a machine shared with other work, a pinned row then measures processors that are free.
 idlest() {
     local before after
     before=$(grep '^cpu[0-9]' /proc/stat)
     sleep 0.25
     after=$(grep '^cpu[0-9]' /proc/stat)
     paste <(printf '%s\n' "$before") <(printf '%s\n' "$after") |
-        awk -v n="$1" '{ k = NF / 2; print $(k + 5) + $(k + 6) - $5 - $6, substr($1, 4) }' |
+        awk -v allowed="$allowed" 'BEGIN { split(allowed, list, " "); for (i in list) ok[list[i]] = 1 }
+            { k = NF / 2; cpu = substr($1, 4) } cpu in ok { print $(k + 5) + $(k + 6) - $5 - $6, cpu }' |
         sort -rn | head -n "$1" | awk '{ print $2 }' | paste -sd, -
 }
-# label | processors to pin to (blank: unpinned) | the limit of dranovexs / rg
+# label | processors to pin to (blank: unpinned) | the limit of dranovexs / rg. Unpinned on a
+# machine of fewer than 4 processors is the row of its own processor count, with its limit.
+unpinned_limit=0.5
+((cpus < 4)) && unpinned_limit=0.75
+((cpus < 2)) && unpinned_limit=0.9
 rows=("1 processor|1|0.9"
     "2 processors|2|0.75"
     "4 processors|4|0.5"
-    "unpinned||0.5"
+    "unpinned||$unpinned_limit"
     "unpinned, $((cpus - 1)) busy||1.0")
 declare -A table
 printf '\nquery matching nothing, median ms of %d runs each, taken in turn (%d processors):\n' \
@@ -184,6 +195,12 @@ printf '\nquery matching nothing, median ms of %d runs each, taken in turn (%d p
 printf '%-22s %9s %9s %9s   %9s %9s %9s\n' "" "100k dx" "100k rg" "dx/rg" "1M dx" "1M rg" "dx/rg"
 for row in "${rows[@]}"; do
     IFS='|' read -r label count limit <<<"$row"
+    if [[ -n $count ]] && ((count > cpus)); then
+        printf '%-22s left out: %d processors to run on\n' "$label" "$cpus"
+        table[$label,100000]=- table[$label,1000000]=-
+        report+=("SKIP  no match, $label: only $cpus processors to run on")
+        continue
+    fi
     [[ $label == *busy ]] && start_busy
     line=$(printf '%-22s' "$label")
     used=
