@@ -23,7 +23,8 @@ namespace {
 
 constexpr int kLoadTimeout = 20000;
 
-/// Three listings; "pizza" is in the first two only (names, keywords), never in the third.
+/// Three listings; "pizza" is in the first two only (names, keywords), never in the third, and
+/// "café" only in the third.
 const char* const kListings = R"SQL(
 CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
     ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
@@ -38,7 +39,7 @@ INSERT INTO porvik (FILENO, NAME, CITY, EMAIL, Description, Keywords)
 VALUES ('000102', 'Red Oven Pizzeria', 'Macon', 'info@redoven.example', 'Wood-fired ovens.',
     'pizza oven');
 INSERT INTO porvik (FILENO, NAME, CITY, EMAIL, Description, Keywords)
-VALUES ('000103', 'Green Hardware', 'Rome', 'tools@green.example', 'Nails and paint.',
+VALUES ('000103', 'Green Hardware', 'Rome', 'tools@green.example', 'Nails, paint, a café.',
     'hardware tools');
 )SQL";
 
@@ -237,6 +238,23 @@ class tst_SiteInBrowser : public QObject {
             5000);
         QTest::qWait(200);
         QVERIFY(view_->grab().save(QStringLiteral(SCREENSHOT_FILE)));
+    }
+
+    void utf8SearchFindsTheAccentedListing() {
+        // The plain form sends UTF-8; the index holds the é as its Windows-1252 byte.
+        QVERIFY(load(root_.resolved(QUrl(QStringLiteral("dranovex/index.htm")))));
+        QVERIFY(navigateBy(
+            QStringLiteral("document.querySelector('input[name=q]').value = 'Caf\\u00e9';"
+                           " document.querySelector('input[type=submit]').click()")));
+        QVERIFY2(view_->url().toEncoded().contains("q=Caf%C3%A9"), view_->url().toEncoded());
+        const QStringList titles =
+            Evaluate(view_->page(), QStringLiteral("Array.from(document.querySelectorAll('b > a'))"
+                                                   ".map(function (a) { return a.textContent; })"))
+                .toStringList();
+        QCOMPARE(titles, QStringList{QStringLiteral("GREEN HARDWARE - 000103")});
+        QVERIFY(Evaluate(view_->page(), QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("Nails, paint, a caf\u00e9.")));
     }
 
     void mailingListIsRefused() {
