@@ -41,9 +41,16 @@ get=(REQUEST_METHOD=GET SERVER_NAME=dir.example SERVER_PORT=80 SCRIPT_NAME=/cgi-
 site=http://dir.example
 acme=$(block sites/7.htm 'ACME TOOLS - 7' '12 Main St<br>')
 
-run() { env -i "$@" "$prog" >out 2>err; }
-# expect_log LINE: the error log (standard error) holds just this line; no argument: nothing.
+# Standard error of every run of the case is kept: a web server logs each of its lines, so a
+# case that does not name its log line (expect_log) must leave none at all.
+run() {
+    env -i "$@" "$prog" >out 2>err
+    cat err >>all_err
+}
+# expect_log LINE: the error log (standard error) of the last run holds just this line; no
+# argument: nothing.
 expect_log() {
+    log_checked=1
     if [ $# -eq 0 ]; then : >expected_err; else printf '%s\n' "$1" >expected_err; fi
     if ! cmp -s expected_err err; then
         echo "case $name: the error log differs"
@@ -107,7 +114,8 @@ no_web_server | blank_method)
     run "${vars[@]}" QUERY_STRING=q=x </dev/null
     expect ''
     printf 'CGI Fettlewick Module 1.1c\nThis CGI program doesn'"'"'t have user interface in this mode,\r\nPlease install it under HTTP server, and run it by your browser.\n' >expected_err
-    cmp expected_err err ;;
+    cmp expected_err err
+    log_checked=1 ;;
 post)
     # The body is searched, not the query string.
     three_listings >porvik.txt
@@ -117,6 +125,17 @@ post_pipe)
     # The body comes in two pieces; read only the first, it would end in a bad escape.
     three_listings >porvik.txt
     { printf 'q=%%'; sleep 0.3; printf '48ammer'; } | run "${get[@]/GET/POST}" CONTENT_LENGTH=9 QUERY_STRING=q=pizza
+    expect "${head}$(banner $site)${acme}$(counts 3 1 .)${foot}" ;;
+post_length_lies)
+    # A length above the body: what arrived is searched; below it: the body is cut there. A GET
+    # with a body searches its query string.
+    three_listings >porvik.txt
+    pizza=$(block sites/8.htm 'BELLA PIZZA - 8' 'Oak Ave<br>' '<img src="8.gif">')
+    printf 'q=pizza' | run "${get[@]/GET/POST}" CONTENT_LENGTH=4096 QUERY_STRING=q=hammer
+    expect "${head}$(banner $site)${pizza}$(counts 3 1 .)${foot}"
+    printf 'q=pizzazzz' | run "${get[@]/GET/POST}" CONTENT_LENGTH=7 QUERY_STRING=q=hammer
+    expect "${head}$(banner $site)${pizza}$(counts 3 1 .)${foot}"
+    printf 'q=pizza' | run "${get[@]}" CONTENT_LENGTH=7 QUERY_STRING=q=hammer
     expect "${head}$(banner $site)${acme}$(counts 3 1 .)${foot}" ;;
 post_empty_body)
     # A body that did not arrive leaves the query string to search.
@@ -137,27 +156,34 @@ utf8_query)
     expect "${head}$(banner $site)$(block sites/11.htm '&#1044;OM KNIGI - 11' 'Books<br>')$(counts 5 1 .)${foot}" ;;
 post_too_long)
     run "${get[@]/GET/POST}" CONTENT_LENGTH=1048577 QUERY_STRING=q=x </dev/null
-    expect "$(error_page /cgi-bin/dranovexs 'Out of memory (error #7)')" ;;
+    expect "$(error_page /cgi-bin/dranovexs 'Out of memory (error #7)')"
+    expect_log 'dranovexs: error page: Out of memory (error #7)' ;;
 port_high)
     three_listings >porvik.txt
     run REQUEST_METHOD=GET SERVER_NAME=dir.example SERVER_PORT=40000 QUERY_STRING=q=hammer </dev/null
     expect "${head}$(banner http://dir.example:40000)${acme}$(counts 3 1 .)${foot}" ;;
 port_empty)
     run REQUEST_METHOD=GET SCRIPT_NAME=/cgi-bin/dranovexs SERVER_PORT= QUERY_STRING=q=x </dev/null
-    expect "$(error_page /cgi-bin/dranovexs 'Type mismatch (error #13)')" ;;
+    expect "$(error_page /cgi-bin/dranovexs 'Type mismatch (error #13)')"
+    expect_log 'dranovexs: error page: Type mismatch (error #13)' ;;
 port_overflow)
     run REQUEST_METHOD=GET SCRIPT_NAME=/s SERVER_PORT=65536 QUERY_STRING=q=x </dev/null
-    expect "$(error_page /s 'Overflow (error #6)')" ;;
+    expect "$(error_page /s 'Overflow (error #6)')"
+    expect_log 'dranovexs: error page: Overflow (error #6)' ;;
 dranovex_site)
+    : >porvik.txt
     run "${get[@]}" DRANOVEX_SITE=https://www.dir.example:8443 QUERY_STRING=q=x </dev/null
     expect "${head}$(banner https://www.dir.example:8443)$(counts 0 0 .)${foot}" ;;
 dranovex_site_bad)
+    : >porvik.txt
     run "${get[@]}" 'DRANOVEX_SITE=http://x"><script>' QUERY_STRING=q=x </dev/null
     expect "${head}$(banner $site)$(counts 0 0 .)${foot}" ;;
 server_name_evil)
+    : >porvik.txt
     run REQUEST_METHOD=GET 'SERVER_NAME=evil.example"><script>' SERVER_PORT=80 QUERY_STRING=q=x </dev/null
     expect "${head}$(banner http://localhost)$(counts 0 0 .)${foot}" ;;
 https)
+    : >porvik.txt
     run REQUEST_METHOD=GET SERVER_NAME=dir.example SERVER_PORT=443 HTTPS=on QUERY_STRING=q=x </dev/null
     expect "${head}$(banner https://dir.example)$(counts 0 0 .)${foot}" ;;
 accented_query)
@@ -168,3 +194,8 @@ accented_query)
     echo "unknown case $name"
     exit 2 ;;
 esac
+if [[ -z ${log_checked:-} && -s all_err ]]; then
+    echo "case $name: a normal answer left lines on standard error:"
+    cat all_err
+    exit 1
+fi
