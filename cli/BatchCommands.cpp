@@ -12,8 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "cli/SiteCommands.h"
 #include "cli/DataCommands.h"
+#include "cli/SiteCommands.h"
 #include "directory/DirectoryCursor.h"
 #include "directory/PorvikError.h"
 #include "site/SiteWriters.h"
@@ -352,8 +352,7 @@ std::string UsageText() {
            "  write-menu-page POS  the same with the menu page and its newsites.htm entry\n"
            "  export-email         rewrite email.txt with the e-mail address of every listing\n" +
            SiteCommandsUsage() +
-           "  set-password         set the password that the login asks for\n" +
-           DataUsageText() +
+           "  set-password         set the password that the login asks for\n" + DataUsageText() +
            "\n"
            "  backup [--force] TARGET\n"
            "                       copy the database to the file TARGET, also while the\n"

@@ -9,11 +9,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "directory/PorvikError.h"
+#include "tools/ChildReader.h"
 
 namespace porvik {
 
@@ -24,6 +26,9 @@ namespace {
 /// Bytes a bound column receives at most (long memo values included). libmdb cuts a longer
 /// value at this size, so a value that reaches it is refused rather than imported cut.
 constexpr std::size_t kBindSize = 1 << 20;
+/// Memory the reading child may take beyond what it starts with: the bound columns' buffers
+/// (21 MiB at most) and libmdb's pages, many times over.
+constexpr std::uint64_t kReaderMemory = std::uint64_t{256} << 20;
 
 /// Days from 1970-01-01 to the civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -166,6 +171,15 @@ namespace {
 
 using MdbFile = std::unique_ptr<MdbHandle, MdbCloser>;
 
+/// An empty file is no database (libmdb would take it for one with no tables).
+void CheckNotEmpty(const fs::path& mdb) {
+    std::error_code ec;
+    if (fs::file_size(mdb, ec) == 0 && !ec)
+        throw PorvikError(PorvikError::Kind::File,
+                          MdbError(mdb, "is an empty file (0 bytes), not an Access database."),
+                          mdb.string());
+}
+
 /// The file opened with its catalog read; throws PorvikError (File) when it cannot be.
 MdbFile OpenMdb(const fs::path& mdb) {
     std::error_code ec;
@@ -173,6 +187,7 @@ MdbFile OpenMdb(const fs::path& mdb) {
         throw PorvikError(PorvikError::Kind::File,
                           MdbError(mdb, fs::exists(mdb, ec) ? "is not a file." : "does not exist."),
                           mdb.string());
+    CheckNotEmpty(mdb);
     MdbFile handle(mdb_open(mdb.c_str(), MDB_NOFLAGS));
     if (!handle)
         throw PorvikError(PorvikError::Kind::File,
@@ -191,15 +206,24 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> MdbTableNames(const fs::path& mdb) {
-    const MdbFile handle = OpenMdb(mdb);
-    return TableNames(handle.get());
+namespace {
+
+// Frames of the child that reads the file.
+constexpr char kTables = 'T';   ///< the table names
+constexpr char kColumns = 'C';  ///< the row count the table gives, then its column names
+constexpr char kNote = 'N';     ///< a line for the report
+constexpr char kRow = 'R';      ///< one listing: its 21 values
+
+/// libmdb trusts the file: a damaged one can make it crash, allocate without end or loop. It
+/// therefore reads in a child process, and only what it sends comes over.
+ChildReader ReadInChild(const fs::path& mdb, const std::function<void(ChildSink&)>& work) {
+    return ChildReader(work, "The Access database " + mdb.string(), mdb.string(),
+                       std::chrono::minutes(1), kReaderMemory);
 }
 
-ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs::path& database,
-                        const ImportOptions& options, Operator& op) {
-    ImportSummary summary;
-    summary.source = mdb.string() + ", table " + table;  // the name as asked
+/// The child's part of ImportMdb: the table's rows, each as the listing it gives.
+void SendTable(const fs::path& mdb, const std::string& table, const std::string& source,
+               const ImportOptions& options, ChildSink& out) {
     const MdbFile handle = OpenMdb(mdb);
     MdbHandle* h = handle.get();
     const std::vector<std::string> tables = TableNames(h);
@@ -210,7 +234,15 @@ ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs:
     for (const std::string& name : tables)
         if (wanted.empty() && SameIgnoringCase(name, table)) wanted = name;
     std::unique_ptr<MdbTableDef, TableCloser> def;
-    if (!wanted.empty()) def.reset(mdb_read_table_by_name(h, wanted.data(), MDB_TABLE));
+    if (!wanted.empty()) {
+        def.reset(mdb_read_table_by_name(h, wanted.data(), MDB_TABLE));
+        if (!def)
+            throw PorvikError(PorvikError::Kind::File,
+                              MdbError(mdb, "lists the table " + wanted +
+                                                ", but its definition cannot be read; the file "
+                                                "is damaged or cut short."),
+                              mdb.string());
+    }
     if (!def) {
         std::string list;
         for (const std::string& name : tables) list += (list.empty() ? "" : ", ") + name;
@@ -224,14 +256,19 @@ ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs:
     mdb_rewind_table(t);
 
     std::vector<std::string> names;
-    for (unsigned i = 0; i < t->num_cols; ++i)
+    std::string columns;
+    PutText(columns, std::to_string(t->num_rows));
+    for (unsigned i = 0; i < t->num_cols; ++i) {
         names.emplace_back(static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i))->name);
-    summary.mapping = MapColumns(std::move(names), options.maps, summary.source);
+        PutText(columns, names.back());
+    }
+    out.Send(kColumns, columns);
+    const ColumnMapping mapping = MapColumns(std::move(names), options.maps, source);
 
     // Only the mapped columns are bound; the others are not converted at all.
     std::vector<BoundColumn> bound(t->num_cols);
     for (int f = 0; f < kFieldCount; ++f) {
-        const int c = summary.mapping.source[static_cast<std::size_t>(f)];
+        const int c = mapping.source[static_cast<std::size_t>(f)];
         if (c < 0 || bound[static_cast<std::size_t>(c)].column) continue;
         BoundColumn& b = bound[static_cast<std::size_t>(c)];
         b.column = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, static_cast<unsigned>(c)));
@@ -239,30 +276,85 @@ ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs:
         b.buffer.reset(new char[kBindSize + 1]);
         mdb_bind_column(t, c + 1, b.buffer.get(), &b.length);
         if (IsBinary(b.type))
-            summary.notes.push_back("Column " + std::string(b.column->name) + " holds " +
-                                    TypeName(b.type) + " data, not text: " + FieldName(f) +
-                                    " stays Null.");
+            out.Send(kNote, "Column " + std::string(b.column->name) + " holds " + TypeName(b.type) +
+                                " data, not text: " + FieldName(f) + " stays Null.");
     }
 
-    ImportTarget target(database, options.dryRun, t->num_rows, op, summary);
     std::vector<FieldValue> values(t->num_cols);
     Listing listing;
-    std::int64_t row = 0;
+    std::string row;
+    std::uint64_t rows = 0;
+    const auto damaged = [&](std::uint64_t read) {
+        return PorvikError(PorvikError::Kind::File,
+                           source + ": the table counts " + std::to_string(t->num_rows) +
+                               " rows, but " + std::to_string(read) +
+                               " were read; the file is damaged or cut short.",
+                           mdb.string());
+    };
     while (mdb_fetch_row(t)) {
-        ++row;
+        if (++rows > t->num_rows) throw damaged(rows);
         for (BoundColumn& b : bound) {
             if (!b.column) continue;
             if (static_cast<std::size_t>(b.length) + 1 >= kBindSize)
                 throw PorvikError(PorvikError::Kind::Data,
-                                  summary.source + ", row " + std::to_string(row) +
-                                      ": the value of " + b.column->name + " is longer than " +
+                                  source + ", row " + std::to_string(rows) + ": the value of " +
+                                      b.column->name + " is longer than " +
                                       std::to_string(kBindSize >> 20) +
                                       " MiB, more than the import can read whole.",
                                   mdb.string());
             values[static_cast<std::size_t>(&b - bound.data())] = ColumnText(h, b);
         }
-        FillListing(summary.mapping, values, listing);
-        target.Add(listing);
+        FillListing(mapping, values, listing);
+        row.clear();
+        for (int f = 0; f < kFieldCount; ++f) PutValue(row, listing[f]);
+        out.Send(kRow, row);
+    }
+    if (rows != t->num_rows) throw damaged(rows);
+}
+
+}  // namespace
+
+std::vector<std::string> MdbTableNames(const fs::path& mdb) {
+    ChildReader reader = ReadInChild(mdb, [&](ChildSink& out) {
+        const MdbFile handle = OpenMdb(mdb);
+        std::string names;
+        for (const std::string& name : TableNames(handle.get())) PutText(names, name);
+        out.Send(kTables, names);
+    });
+    std::vector<std::string> names;
+    ChildFrame frame;
+    while (reader.Next(frame)) {
+        std::string_view in = frame.payload;
+        while (frame.tag == kTables && !in.empty()) names.push_back(TakeText(in));
+    }
+    return names;
+}
+
+ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs::path& database,
+                        const ImportOptions& options, Operator& op) {
+    ImportSummary summary;
+    summary.source = mdb.string() + ", table " + table;  // the name as asked
+    ChildReader reader = ReadInChild(
+        mdb, [&](ChildSink& out) { SendTable(mdb, table, summary.source, options, out); });
+    ChildFrame frame;
+    if (!reader.Next(frame) || frame.tag != kColumns)
+        throw PorvikError(PorvikError::Kind::File, MdbError(mdb, "gave no columns."), mdb.string());
+    std::string_view in = frame.payload;
+    const std::int64_t total = std::stoll(TakeText(in));
+    std::vector<std::string> names;
+    while (!in.empty()) names.push_back(TakeText(in));
+    summary.mapping = MapColumns(std::move(names), options.maps, summary.source);
+
+    ImportTarget target(database, options.dryRun, total, op, summary);
+    Listing listing;
+    while (reader.Next(frame)) {
+        if (frame.tag == kNote) {
+            summary.notes.push_back(frame.payload);
+        } else if (frame.tag == kRow) {
+            std::string_view values = frame.payload;
+            for (int f = 0; f < kFieldCount; ++f) listing[f] = TakeValue(values);
+            target.Add(listing);
+        }
     }
     target.Finish();
     return summary;

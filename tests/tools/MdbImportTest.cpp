@@ -197,10 +197,10 @@ TEST(MdbImport, BinaryColumnStaysNullAndIsReported) {
 }
 
 TEST(MdbImport, ListsTheUserTables) {
-    EXPECT_EQ(MdbTableNames(kNwind),
-              (std::vector<std::string>{"Order Details", "Orders", "Products", "Shippers",
-                                        "Categories", "Customers", "Employees", "Suppliers",
-                                        "Ums\xC3\xA4tze"}));
+    EXPECT_EQ(
+        MdbTableNames(kNwind),
+        (std::vector<std::string>{"Order Details", "Orders", "Products", "Shippers", "Categories",
+                                  "Customers", "Employees", "Suppliers", "Ums\xC3\xA4tze"}));
 }
 
 // The table's name in other letter case serves, as in Access.
@@ -223,8 +223,24 @@ struct RefusalCase {
     std::string file;  ///< "" for the fixture
     std::string table;
     std::vector<MapOption> maps;
-    std::string message;  ///< with MDB for the file's name
+    std::string message;                 ///< with MDB for the file's name
+    std::string (*damaged)() = nullptr;  ///< the file, made from the fixture
 };
+
+/// The case whose reader runs out of memory (left out where a sanitizer lifts the limit).
+constexpr const char* kRunaway = "CutWhereLibmdbRunsAway";
+
+/// The fixture's first `size` bytes.
+std::string Cut(std::size_t size) {
+    return ReadBytes(kNwind).substr(0, size);
+}
+
+/// The fixture with one byte of a data page of Customers changed: libmdb skips that row.
+std::string RowDamaged() {
+    std::string bytes = ReadBytes(kNwind);
+    bytes.at(167952) = '\x85';
+    return bytes;
+}
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
     *os << c.name;
@@ -234,11 +250,14 @@ class MdbRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(MdbRefusal, LeavesTheDatabaseAsItWas) {
     const RefusalCase& c = GetParam();
+#ifdef __SANITIZE_ADDRESS__
+    if (std::string_view(c.name) == kRunaway) GTEST_SKIP() << "no memory limit under the sanitizer";
+#endif
     TempFolder dir;
     fs::path mdb = kNwind;
-    if (!c.file.empty()) {
+    if (!c.file.empty() || c.damaged) {
         mdb = dir / "source.mdb";
-        if (c.file != "missing") WriteBytes(mdb, c.file);
+        if (c.file != "missing") WriteBytes(mdb, c.damaged ? c.damaged() : c.file);
     }
     AddListings(dir / "old.db", {MakeListing({{NAME, "kept"}})});
     const std::string before = ReadBytes(dir / "old.db");
@@ -282,7 +301,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "porvik",
                     {},
                     "The Access database MDB cannot be read (not an Access database, or "
-                    "damaged)."}));
+                    "damaged)."},
+        RefusalCase{"EmptyFile",
+                    "",
+                    "porvik",
+                    {},
+                    "The Access database MDB is an empty file (0 bytes), not an Access database.",
+                    [] { return Cut(0); }},
+        // libmdb allocates without end on this one, reading the table list: its reader is
+        // stopped at its memory limit.
+        RefusalCase{kRunaway,
+                    "",
+                    "Customers",
+                    {},
+                    "The Access database MDB cannot be read (damaged, or not what its name "
+                    "says): its reader ended with Aborted.",
+                    [] { return Cut(1500000); }},
+        RefusalCase{"CutBeforeTheTable",
+                    "",
+                    "Order Details",
+                    {},
+                    "The Access database MDB lists the table Order Details, but its definition "
+                    "cannot be read; the file is damaged or cut short.",
+                    [] { return Cut(65536); }},
+        RefusalCase{"RowTheFileCannotGive",
+                    "",
+                    "Customers",
+                    {{NAME, "CompanyName"}},
+                    "MDB, table Customers: the table counts 91 rows, but 90 were read; the file "
+                    "is damaged or cut short.",
+                    RowDamaged}));
 
 // --- values as text ---------------------------------------------------------------------------
 
