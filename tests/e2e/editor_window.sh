@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# End-to-end test of the editor window as an operator uses it: the real porvik in a window on a
+# private Xvfb display, driven by xdotool (log in, move, edit and Update, File > Write Index, the
+# Write Page button, Edit > Delete and Undo Delete, File > Exit). The rows are checked with
+# sqlite3 and the files against what the batch commands write for the same listings.
+# Exits 77 (skipped) when Xvfb or xdotool is missing.
+set -euo pipefail
+
+PORVIK=${1:?usage: editor_window.sh PATH-TO-PORVIK}
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
+        exit 77
+    fi
+done
+
+# Longest wait for any one step; every wait polls, so a fast machine never waits this long.
+STEP_SECONDS=${PORVIK_E2E_STEP_SECONDS:-30}
+
+WORK=$(mktemp -d)
+mkdir -p "$WORK/run/sites" "$WORK/batch/sites" "$WORK/config" "$WORK/data" "$WORK/runtime"
+chmod 700 "$WORK/runtime"
+# Nothing of the person running the tests: no login password, no default database, no desktop.
+export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/runtime
+export HOME=$WORK QT_QPA_PLATFORM=xcb QT_LOGGING_RULES=porvik.startup.info=true
+unset WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+
+DB=$WORK/run/porvik.db
+LOG=$WORK/porvik.log
+xvfb_pid="" app_pid="" finished=0
+
+cleanup() {
+    local pid
+    for pid in $app_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [[ $finished == 1 ]]; then
+        rm -rf "$WORK"
+    else
+        echo "The test's files, screenshots included, are kept in $WORK" >&2
+    fi
+}
+trap cleanup EXIT
+
+# fail MESSAGE: a step did not do what it should; the later steps build on it, so the test ends
+# here with a screenshot and the program's log.
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
+        import -window root "$WORK/failure.png" 2>/dev/null || true
+    fi
+    echo "--- porvik's log ---" >&2
+    cat "$LOG" >&2 2>/dev/null || true
+    exit 1
+}
+
+# poll WHAT COMMAND...: runs COMMAND every 50 ms until it succeeds; fails after STEP_SECONDS.
+poll() {
+    local what=$1 deadline=$((SECONDS + STEP_SECONDS))
+    shift
+    until "$@" >/dev/null; do
+        ((SECONDS < deadline)) || fail "timed out waiting for $what"
+        if [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null; then
+            fail "porvik ended while waiting for $what"
+        fi
+        sleep 0.05
+    done
+}
+
+sql() { sqlite3 -cmd '.timeout 5000' "$DB" "$@"; }
+
+# The listings: what the third one holds is compared with the batch commands' output later.
+sqlite3 "$DB" <<'SQL'
+CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
+    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
+    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
+    Keywords TEXT, URL TEXT);
+INSERT INTO porvik VALUES ('000101', 'R12', 'Blue Heron Cafe', 'Ana Lindqvist',
+    '12 Harbour Street', 'Suite 2', 'Quillmere', 'GA', '30601', 'A1', 'C7', '404-555-0101',
+    '404-555-0102', '706-555-0103', 'hello@blueheron.example', 'Blue Heron Cafe', 'heron.gif',
+    'menu.htm', 'Breakfast and lunch by the harbour.', 'cafe, breakfast', 'sites/000101.htm');
+INSERT INTO porvik VALUES ('000102', 'H07', 'Marsh Tools', 'Ben Ortega', '4 Mill Lane', NULL,
+    'Quillmere', 'GA', '30602', NULL, NULL, '404-555-0201', NULL, NULL,
+    'shop@marshtools.example', NULL, 'tools.gif', NULL,
+    'Hardware, garden tools and keys cut while you wait.', 'hardware, tools, keys', NULL);
+INSERT INTO porvik VALUES ('000103', 'F33', 'Fennel & Rye Grocers', 'Cato Mwangi',
+    '88 Station Road', NULL, 'Quillmere', 'GA', '30603', NULL, NULL, '404-555-0301', NULL, NULL,
+    NULL, NULL, NULL, NULL, 'Fresh produce every morning.', 'grocer, bread', NULL);
+SQL
+NEW_NAME='Marsh Tools and Garden Supply'
+
+# --- the display ---
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_ready() { [[ -s $WORK/display ]] || { kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"; false; }; }
+poll "Xvfb to name its display" display_ready
+export DISPLAY=:$(head -1 "$WORK/display")
+
+# window_titled TITLE: prints the id of the program's visible window titled exactly TITLE.
+window_titled() {
+    local id
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    [[ -n $id ]] && echo "$id"
+}
+# The program's visible windows other than the editor: open menus and dialogs.
+others() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$editor" || true; }
+no_others() { [[ -z $(others) ]]; }
+some_other() { [[ -n $(others) ]]; }
+
+# click X Y: a left click at a place in the editor's window (pixels from its top-left corner),
+# then the pointer leaves the window so that no tip opens.
+click() {
+    xdotool mousemove --window "$editor" "$1" "$2" click 1 mousemove 1000 750
+}
+
+# keys KEY...: the keys pressed in the editor window, its keyboard focus given back first (with
+# no window manager nothing gives it back after a menu or dialog closes).
+keys() {
+    xdotool windowfocus --sync "$editor"
+    xdotool key --delay 30 "$@"
+}
+
+# menu ALT-KEY ENTRY-KEY: opens a menu of the bar by its access key, waits for it to show, then
+# chooses an entry by its access key and waits for the menu to close.
+menu() {
+    poll "the menus to be closed" no_others
+    keys "alt+$1"
+    poll "the menu of alt+$1 to open" some_other
+    xdotool key "$2"
+    poll "the menu of alt+$1 to close after $2" no_others
+}
+
+# --- 1. start and log in ---
+cd "$WORK/run"
+"$PORVIK" --database "$DB" >"$LOG" 2>&1 &
+app_pid=$!
+editor=none
+poll "the login dialog" window_titled Login
+login=$(window_titled Login)
+xdotool windowfocus --sync "$login" key Return   # the empty password is the default
+# The splash window may carry the same title for a moment; the editor is 561 pixels wide.
+editor_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^porvik$' 2>/dev/null); do
+        xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -qx WIDTH=561 &&
+            { echo "$id"; return; }
+    done
+    false
+}
+poll "the editor window" editor_window
+editor=$(editor_window)
+
+# The client area is 552 pixels high below the menu bar; places below are the controls' places
+# in the client area plus the bar's height.
+height=$(xdotool getwindowgeometry --shell "$editor" | sed -n 's/^HEIGHT=//p')
+bar=$((height - 552))
+((bar > 0 && bar < 60)) || fail "editor window $height pixels high: no menu bar of its own?"
+next_button=(512 $((bar + 11)))
+previous_button=(394 $((bar + 11)))
+name_box=(200 $((bar + 33)))
+write_page_button=(516 $((bar + 44)))
+
+# --- 2. to the second listing, a new NAME, Update ---
+click "${next_button[@]}"
+click "${name_box[@]}"
+keys ctrl+a
+xdotool type --delay 20 "$NEW_NAME"
+keys alt+u
+name_saved() { [[ $(sql "SELECT NAME FROM porvik WHERE FILENO = '000102'") == "$NEW_NAME" ]]; }
+poll "the new NAME of the second listing in the table" name_saved
+names=$(sql "SELECT NAME FROM porvik ORDER BY rowid" | tr '\n' '|')
+[[ $names == "Blue Heron Cafe|$NEW_NAME|Fennel & Rye Grocers|" ]] ||
+    fail "after Update the table holds the names $names"
+
+# The batch commands' files for the same table, on a copy of it, in another folder.
+sql ".backup '$WORK/batch/porvik.db'"
+(cd "$WORK/batch" && "$PORVIK" --database porvik.db write-index &&
+    "$PORVIK" --database porvik.db write-page 2) >>"$WORK/batch.log" 2>&1 ||
+    fail "the batch commands failed: $(cat "$WORK/batch.log")"
+
+# --- 3. File > Write Index ---
+menu f w
+poll "porvik.txt" test -f porvik.txt
+cmp porvik.txt "$WORK/batch/porvik.txt" || fail "porvik.txt differs from write-index's"
+lines=$(grep -c $'\r$' porvik.txt)
+((lines == 3)) && [[ $(wc -l <porvik.txt) == 3 ]] || fail "porvik.txt has $lines lines, not 3"
+grep -q "^T:$NEW_NAME - 000102U:" porvik.txt || fail "porvik.txt lacks the new NAME"
+
+# --- 4. back to the second listing (the index walk ends on the last), the Write Page button ---
+click "${previous_button[@]}"
+click "${write_page_button[@]}"
+poll "sites/000102.htm" test -f sites/000102.htm
+cmp sites/000102.htm "$WORK/batch/sites/000102.htm" || fail "the page differs from write-page's"
+# newsites.htm is appended to in one write, so it is complete once it is write-page's.
+poll "newsites.htm to be write-page's" cmp -s newsites.htm "$WORK/batch/newsites.htm"
+[[ $(ls sites) == 000102.htm ]] || fail "sites/ holds $(ls sites | tr '\n' ' ')"
+
+# --- 5. Edit > Delete, then Edit > Undo Delete ---
+row() { sql "SELECT * FROM porvik WHERE FILENO = '000102'"; }
+kept=$(row)
+count_is() { [[ $(sql "SELECT count(*) FROM porvik") == "$1" ]]; }
+menu e d
+poll "the listing count to drop to 2" count_is 2
+[[ -z $(row) ]] || fail "Delete left the second listing in the table"
+poll "the menus to be closed" no_others
+keys alt+e
+poll "the Edit menu to open" some_other
+if command -v import >/dev/null; then
+    sleep 0.3   # the menu painted
+    import -window root "$WORK/edit-menu.png" || true
+fi
+xdotool key u
+poll "the Edit menu to close" no_others
+poll "the listing count to come back to 3" count_is 3
+[[ $(row) == "$kept" ]] || fail "Undo Delete brought back \"$(row)\", not \"$kept\""
+last=$(sql "SELECT FILENO FROM porvik ORDER BY rowid DESC LIMIT 1")
+[[ $last == 000102 ]] || fail "the listing brought back is not at the end (last: $last)"
+# It is the one shown: Write Page writes its page again, and its newsites.htm line once more.
+rm sites/000102.htm
+click "${write_page_button[@]}"
+poll "sites/000102.htm after Undo Delete" test -f sites/000102.htm
+cmp sites/000102.htm "$WORK/batch/sites/000102.htm" ||
+    fail "the page after Undo Delete differs from write-page's"
+cat "$WORK/batch/newsites.htm" "$WORK/batch/newsites.htm" >"$WORK/newsites-twice.htm"
+poll "newsites.htm to hold write-page's line twice" cmp -s newsites.htm "$WORK/newsites-twice.htm"
+
+# --- 6. File > Exit ---
+menu_exit_done() { ! kill -0 "$app_pid" 2>/dev/null; }
+poll "the menus to be closed" no_others
+keys alt+f
+poll "the File menu to open" some_other
+xdotool key x
+deadline=$((SECONDS + STEP_SECONDS))
+until menu_exit_done; do
+    ((SECONDS < deadline)) || fail "porvik did not end after File > Exit"
+    sleep 0.05
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+((status == 0)) || fail "porvik ended with status $status after File > Exit"
+
+finished=1
+echo "PASS: log in, move, Update, Write Index, Write Page, Delete, Undo Delete, Exit"
