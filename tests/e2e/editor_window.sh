@@ -7,6 +7,7 @@
 set -euo pipefail
 
 PORVIK=${1:?usage: editor_window.sh PATH-TO-PORVIK}
+PORVIK=$(cd "$(dirname "$PORVIK")" && pwd)/$(basename "$PORVIK")   # the test runs elsewhere
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
@@ -42,13 +43,17 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT   # a stopped test stops its display and program too
 
 # fail MESSAGE: a step did not do what it should; the later steps build on it, so the test ends
 # here with a screenshot and the program's log.
 fail() {
     echo "FAIL: $*" >&2
-    if [[ -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
-        import -window root "$WORK/failure.png" 2>/dev/null || true
+    if [[ -n ${DISPLAY:-} ]]; then
+        kill -0 "$xvfb_pid" 2>/dev/null || echo "Xvfb has ended: $(cat "$WORK/xvfb.log")" >&2
+        if command -v import >/dev/null; then
+            import -window root "$WORK/failure.png" 2>/dev/null || true
+        fi
     fi
     echo "--- porvik's log ---" >&2
     cat "$LOG" >&2 2>/dev/null || true
@@ -91,9 +96,17 @@ SQL
 NEW_NAME='Marsh Tools and Garden Supply'
 
 # --- the display ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+# -displayfd: a free display number, told once the server listens. -noreset: by default the server
+# resets when its last client leaves (here each xdotool call), and refuses a program that connects
+# just then.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp \
+    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 xvfb_pid=$!
-display_ready() { [[ -s $WORK/display ]] || { kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"; false; }; }
+display_ready() {
+    [[ -s $WORK/display ]] && return
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    false
+}
 poll "Xvfb to name its display" display_ready
 export DISPLAY=:$(head -1 "$WORK/display")
 
@@ -117,7 +130,7 @@ click() {
 # keys KEY...: the keys pressed in the editor window, its keyboard focus given back first (with
 # no window manager nothing gives it back after a menu or dialog closes).
 keys() {
-    xdotool windowfocus --sync "$editor"
+    timeout "$STEP_SECONDS" xdotool windowfocus --sync "$editor" || fail "no focus for the editor"
     xdotool key --delay 30 "$@"
 }
 
@@ -138,7 +151,9 @@ app_pid=$!
 editor=none
 poll "the login dialog" window_titled Login
 login=$(window_titled Login)
-xdotool windowfocus --sync "$login" key Return   # the empty password is the default
+# The empty password is the default: Return logs in.
+timeout "$STEP_SECONDS" xdotool windowfocus --sync "$login" key Return ||
+    fail "no focus for the login dialog"
 # The splash window may carry the same title for a moment; the editor is 561 pixels wide.
 editor_window() {
     local id
