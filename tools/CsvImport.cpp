@@ -4,6 +4,7 @@
 
 #include <csv.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,8 +93,18 @@ class LineCounter {
 class InputFile {
   public:
     explicit InputFile(const fs::path& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not blocking on a pipe nobody writes; a pipe, a device or a folder is refused, being
+        // no file to read twice (or never ending).
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0) Fail(errno);
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) Fail(errno);
+        if (!S_ISREG(info.st_mode))
+            throw PorvikError(PorvikError::Kind::File,
+                              "The file " + path_.string() +
+                                  " cannot be read: it is not a regular file (but a folder, a "
+                                  "device or a pipe).",
+                              path_.string());
     }
     ~InputFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -218,6 +229,10 @@ class CsvReader {
 
   private:
     void Feed(std::string_view bytes, bool windows1252) {
+        if (bytes.find('\0') != std::string_view::npos)
+            Fail(recordLine_,
+                 "the file holds a NUL byte, which no text does (a UTF-16 file? save it as "
+                 "UTF-8)");
         if (windows1252) {
             converted_.clear();
             AppendWindows1252AsUtf8(converted_, bytes);

@@ -2,6 +2,7 @@
 // malformed files (each leaving the database byte for byte as it was, and a missing one not
 // created), the report, the dry run, and the round trip export then import.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -197,6 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ": --map EMAIL=Mail names no column there; the columns are: NAME, CITY.",
                  CsvEncoding::Detect,
                  {{EMAIL, "Mail"}}},
+        // A UTF-16 file, as some spreadsheets save "Unicode text": no UTF-8, and NUL bytes.
+        FailCase{"Utf16", Bytes(std::string("\xFF\xFEN\0A\0M\0E\0\n\0", 12)),
+                 ", line 1: the file holds a NUL byte, which no text does (a UTF-16 file? save "
+                 "it as UTF-8)."},
+        FailCase{"NulInAMultiLineRecord", Bytes(std::string("NAME\nA\n\"B\nC\0D\"\n", 15)),
+                 ", line 3: the file holds a NUL byte, which no text does (a UTF-16 file? save "
+                 "it as UTF-8).",
+                 CsvEncoding::Windows1252},
         FailCase{"CrLfAcrossBlocks", CrLfAcrossBlocks,
                  ", line 4: a quoted value is not closed before the end of the file."},
         FailCase{"ErrorAfterManyRecords", ManyThenBad,
@@ -213,6 +222,26 @@ TEST(CsvImport, UnreadableFileNamesIt) {
                                              " cannot be read: No such file or directory.");
     }
     EXPECT_FALSE(fs::exists(dir / "new.db"));
+}
+
+// A pipe nobody writes would block the import, a device could never end; neither is read.
+TEST(CsvImport, WhatIsNoRegularFileIsRefused) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.csv");
+    for (const fs::path& csv : {dir / "pipe.csv", dir / "folder.csv", fs::path("/dev/zero")}) {
+        RecordingOperator op;
+        try {
+            ImportCsv(csv, dir / "new.db", {}, CsvEncoding::Windows1252, op);
+            ADD_FAILURE() << csv;
+        } catch (const PorvikError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The file " + csv.string() +
+                          " cannot be read: it is not a regular file (but a folder, a device or "
+                          "a pipe).");
+        }
+        EXPECT_FALSE(fs::exists(dir / "new.db"));
+    }
 }
 
 // --- report, positions, dry run ---------------------------------------------------------------
