@@ -47,11 +47,19 @@ DataArguments ReadArguments(const CommandLine& line) {
         }
         const bool imports = IsImportCommand(command);
         if (word == "--map" && imports) {
+            MapOption map;
             try {
-                args.options.maps.push_back(ParseMapOption(value));
+                map = ParseMapOption(value);
             } catch (const PorvikError& e) {
                 throw usage(e.what());
             }
+            // Two columns for one field: which was meant is not for the import to guess.
+            for (const MapOption& earlier : args.options.maps)
+                if (earlier.field == map.field)
+                    throw usage("--map " + std::string(FieldName(map.field)) +
+                                " is given twice (=" + earlier.column + " and =" + map.column +
+                                ")");
+            args.options.maps.push_back(std::move(map));
         } else if (word == "--table" && command == "import-mdb") {
             if (tableSeen) throw usage("--table is given more than once");
             if (value.empty()) throw usage("--table needs a NAME");

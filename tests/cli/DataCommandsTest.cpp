@@ -61,6 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "\"NOPE\" is not a field",
                      false},
+        DataLineCase{"MapOfOneFieldTwice",
+                     {"import-csv", "DIR/in.csv", "--map", "NAME=Company", "--map", "name=City"},
+                     2,
+                     "import-csv: --map NAME is given twice (=Company and =City)",
+                     false},
         DataLineCase{
             "MapAtTheEnd", {"import-csv", "DIR/in.csv", "--map"}, 2, "--map needs a value", false},
         DataLineCase{"UnknownOption",
