@@ -9,7 +9,8 @@
 #   porvik_port_in_use PORT             succeeds when something answers on 127.0.0.1:PORT
 #   porvik_lighttpd_setup BASE PORT SITE PROGRAM...
 #                                       writes BASE/lighttpd.conf and the folders beside it
-#   porvik_lighttpd_start BASE          starts it; sets PORVIK_LIGHTTPD_PID; 0 ok, 3 port taken
+#   porvik_lighttpd_start BASE          starts it; sets PORVIK_LIGHTTPD_PID; 0 ok, 3 port taken;
+#                                       the server ends when the calling shell ends
 #   porvik_lighttpd_stop                stops the server started above, by its process id
 #
 # The layout under BASE:
@@ -181,7 +182,11 @@ porvik_lighttpd_start() {
         cat "$base/log/check.log" >&2
         return 1
     fi
-    "$lighttpd" -D -f "$base/lighttpd.conf" >"$base/log/stdout.log" 2>&1 &
+    # The server ends with the shell that started it, however that shell ends (kill -9 too), so
+    # that no orphan keeps the port; setpriv (util-linux) arranges it and then runs lighttpd.
+    local launcher=()
+    command -v setpriv >/dev/null 2>&1 && launcher=(setpriv --pdeathsig TERM)
+    "${launcher[@]}" "$lighttpd" -D -f "$base/lighttpd.conf" >"$base/log/stdout.log" 2>&1 &
     PORVIK_LIGHTTPD_PID=$!
     local tries
     for ((tries = 0; tries < 250; tries++)); do

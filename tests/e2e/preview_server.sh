@@ -2,7 +2,7 @@
 # The preview server under attack and in use: scripts/serve refuses the mailing list, database,
 # dot and temporary files however the path is spelled, refuses an oversized body before storing
 # it, lets idle half-requests go, and still answers a search afterwards; / leads to the list of
-# new pages, whose links open the pages; TERM stops it cleanly.
+# new pages, whose links open the pages; TERM stops it cleanly, and KILL leaves no server behind.
 #
 #   preview_server.sh DRANOVEXS SERVE_SCRIPT
 # Exit status: 0 passed, 1 failed, 77 skipped (lighttpd or curl missing).
@@ -98,6 +98,20 @@ serve_pid=
 porvik_port_in_use "$port" && fail "lighttpd still answers on port $port after TERM"
 leftovers=$(find "$work/tmp" "$work/run" -mindepth 1)
 [[ -z $leftovers ]] || fail "left behind after TERM: $leftovers"
+
+# --- KILL: the server goes with the script, so no orphan keeps the port ---
+if start_serve; then
+    kill -KILL "$serve_pid"
+    wait "$serve_pid" 2>/dev/null
+    serve_pid=
+    for ((tries = 0; tries < 250; tries++)); do
+        porvik_port_in_use "$port" || break
+        sleep 0.02
+    done
+    porvik_port_in_use "$port" && fail "lighttpd still answers on port $port after the script was killed"
+else
+    fail "scripts/serve did not start a second time"
+fi
 
 if ((failures)); then
     echo "$failures check(s) failed"
