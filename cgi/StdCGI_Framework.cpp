@@ -319,7 +319,10 @@ std::string SiteAddress(const CgiRequest& request) {
     const bool secure = EqualsIgnoreCase(request.HTTPS, "on");
     std::string site = secure ? "https://" : "http://";
     site += request.SERVER_NAME;
-    if (request.SERVER_PORT != (secure ? 443 : 80)) site += ":" + Decimal(request.SERVER_PORT);
+    if (request.SERVER_PORT != (secure ? 443 : 80)) {
+        site += ':';
+        site += Decimal(request.SERVER_PORT);
+    }
     return site;
 }
 

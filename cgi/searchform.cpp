@@ -29,7 +29,9 @@ std::string Mid(std::string_view text, std::int64_t start, std::int64_t length) 
 
 /// A count as the endings show it: the sign's place (a blank for these counts), then digits.
 std::string SignPlace(std::int64_t n) {
-    return n < 0 ? std::to_string(n) : " " + std::to_string(n);
+    std::string shown = n < 0 ? "" : " ";
+    shown += std::to_string(n);
+    return shown;
 }
 
 void SendCounts(CgiRequest& request, std::int64_t searched, std::int64_t found,

@@ -236,7 +236,10 @@ void SettingsFile::SetPasswordHash(const std::optional<std::string>& hash) {
         std::string entry = std::string(kKey) + "=\"" + *hash + "\"";
         if (loginAt == std::string::npos) {
             if (!kept.empty() && !Trimmed(kept.back()).empty()) kept.emplace_back();
-            kept.push_back("[" + std::string(kSection) + "]");
+            std::string header = "[";
+            header += kSection;
+            header += ']';
+            kept.push_back(std::move(header));
             kept.push_back(std::move(entry));
         } else {
             kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(loginAt), std::move(entry));

@@ -29,10 +29,17 @@ constexpr std::size_t kLongestFileName = 255;
 /// A value as shown in a message: control characters visible, long values cut.
 std::string Shown(std::string_view value) {
     constexpr std::size_t kLongest = 60;
-    if (value.size() <= kLongest) return "\"" + ShownWithControls(value) + "\"";
-    std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-    return "\"" + ShownWithControls(value.substr(0, cut)) + "...\"";
+    std::string shown = "\"";
+    if (value.size() <= kLongest) {
+        shown += ShownWithControls(value);
+    } else {
+        std::size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+        shown += ShownWithControls(value.substr(0, cut));
+        shown += "...";
+    }
+    shown += '"';
+    return shown;
 }
 
 bool IsAsciiLetter(char c) {

@@ -32,7 +32,10 @@ namespace {
 }
 
 std::string Quoted(const fs::path& file) {
-    return "\"" + file.string() + "\"";
+    std::string quoted = "\"";
+    quoted += file.string();
+    quoted += '"';
+    return quoted;
 }
 
 [[noreturn]] void Busy(const fs::path& source) {
