@@ -32,6 +32,9 @@ inline const char* const kGone = "The listing no longer exists; another program 
 std::string ColumnList(const char* suffix = "");
 /// `text` in lower case (ASCII letters only): SQLite column names ignore letter case.
 std::string Lower(std::string text);
+/// Refuses the database file `name` open in `db` unless its table porvik has the 21 columns (in
+/// any letter case): not a database, unreadable, no table, or the missing columns named.
+void CheckListingTable(sqlite3* db, const std::string& name);
 
 /// Owns one prepared statement; reset before every use.
 class Statement {

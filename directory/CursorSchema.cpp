@@ -1,5 +1,5 @@
-// DirectoryCursor's schema checks: the table a database file must hold, and the empty table
-// of a new one.
+// DirectoryCursor's schema checks: the table a database file must hold (the appender checks
+// with it too), and the empty table of a new one.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -29,14 +29,7 @@ std::string Lower(std::string text) {
     return text;
 }
 
-}  // namespace cursor_impl
-
-using cursor_impl::ColumnList;
-using cursor_impl::Lower;
-using cursor_impl::Refuse;
-
-void DirectoryCursor::Impl::CheckTable() {
-    const std::string name = path.string();
+void CheckListingTable(sqlite3* db, const std::string& name) {
     // Reading the schema is the first read of the file: a file that is no database fails here.
     sqlite3_stmt* stmt = nullptr;
     const char* sql = "SELECT name FROM pragma_table_info('porvik')";
@@ -69,6 +62,14 @@ void DirectoryCursor::Impl::CheckTable() {
                    " has no usable table porvik (missing columns: " + missing + ").",
                name);
 }
+
+}  // namespace cursor_impl
+
+using cursor_impl::CheckListingTable;
+using cursor_impl::ColumnList;
+using cursor_impl::Refuse;
+
+void DirectoryCursor::Impl::CheckTable() { CheckListingTable(db, path.string()); }
 
 void DirectoryCursor::Impl::CreateTable() {
     const std::string sql = "CREATE TABLE IF NOT EXISTS porvik (" + ColumnList(" TEXT") + ")";

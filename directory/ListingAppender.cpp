@@ -7,13 +7,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "directory/CursorImpl.h"
 #include "directory/PorvikError.h"
 #include "directory/TempFiles.h"
 
@@ -21,29 +20,13 @@ namespace porvik {
 
 namespace fs = std::filesystem;
 
+using cursor_impl::CheckListingTable;
+using cursor_impl::ColumnList;
+using cursor_impl::Refuse;
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-
-[[noreturn]] void Refuse(const std::string& message, const std::string& where = {}) {
-    throw PorvikError(PorvikError::Kind::Data, message, where);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string QuotedColumns() {
-    std::string s;
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (i) s += ", ";
-        s += '"';
-        s += FieldName(i);
-        s += '"';
-    }
-    return s;
-}
 
 /// The folders of `folder` that do not exist yet, outermost first.
 std::vector<fs::path> MissingFolders(const fs::path& folder) {
@@ -126,7 +109,7 @@ void ListingAppender::Impl::OpenExisting() {
     if (fs::file_size(target, ec) == 0 && !ec) {
         // A file of 0 bytes is a new database, as for the cursor; the table is part of the
         // transaction, so a failed import leaves the file empty.
-        Exec(("CREATE TABLE porvik (" + QuotedColumns() + ")").c_str(), "cannot be written");
+        Exec(("CREATE TABLE porvik (" + ColumnList() + ")").c_str(), "cannot be written");
     }
     CheckTable();
     sqlite3_stmt* count = nullptr;
@@ -174,46 +157,15 @@ void ListingAppender::Impl::CreateNew() {
     Exec("PRAGMA synchronous = OFF", "cannot be created");
     Exec("BEGIN", "cannot be created");
     open = true;
-    Exec(("CREATE TABLE porvik (" + QuotedColumns() + ")").c_str(), "cannot be created");
+    Exec(("CREATE TABLE porvik (" + ColumnList() + ")").c_str(), "cannot be created");
 }
 
-void ListingAppender::Impl::CheckTable() {
-    const std::string name = target.string();
-    sqlite3_stmt* stmt = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('porvik')", -1, &stmt, nullptr);
-    std::vector<std::string> columns;
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            columns.push_back(Lower(text ? text : ""));
-        }
-    }
-    const std::string error = sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
-    if (rc == SQLITE_NOTADB)
-        Refuse("The database file " + name + " is not an SQLite database.", name);
-    if (rc != SQLITE_DONE)
-        Refuse("The database file " + name + " cannot be read: " + error + ".", name);
-    if (columns.empty()) Refuse("The database file " + name + " has no table porvik.", name);
-    std::string missing;
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (std::find(columns.begin(), columns.end(), Lower(FieldName(i))) == columns.end()) {
-            if (!missing.empty()) missing += ", ";
-            missing += FieldName(i);
-        }
-    }
-    if (!missing.empty())
-        Refuse("The database file " + name +
-                   " has no usable table porvik (missing columns: " + missing + ").",
-               name);
-}
+void ListingAppender::Impl::CheckTable() { CheckListingTable(db, target.string()); }
 
 void ListingAppender::Impl::Prepare() {
     std::string params;
     for (int i = 0; i < kFieldCount; ++i) params += i ? ", ?" : "?";
-    const std::string sql = "INSERT INTO porvik (" + QuotedColumns() + ") VALUES (" + params + ")";
+    const std::string sql = "INSERT INTO porvik (" + ColumnList() + ") VALUES (" + params + ")";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
         Fail("cannot be written");
 }
