@@ -7,31 +7,51 @@ root=${1:?usage: check_layers.sh SOURCE_ROOT}
 cd "$root" || exit 2
 
 # The allowed directions, written once: a folder may include its own headers and those of the
-# folders listed after it. tests/X and bench/X use the layers of X, plus tests/support and the
-# tests of those layers; files directly in tests/ (and tests/support) and bench/ have rows of their
-# own. "qt" stands for Qt's headers, "sqlite" for sqlite3.h.
+# folders listed after it. tests/X and bench/X use the layers of X, plus GoogleTest, tests/support
+# and the tests of those layers; files directly in tests/ and bench/, and other folders below
+# them, have rows of their own. A folder holding source files but no row fails the check.
+# Libraries: "qt" stands for Qt's headers, "sqlite" for sqlite3.h, "sodium" for libsodium,
+# "libcsv" and "libmdb" (mdbtools.h and its glib) for the importers' readers; every other <...>
+# header is the standard or the system library.
 declare -A may_use=(
     [directory]="sqlite"
     [site]="directory sqlite"
-    [tools]="site directory sqlite"
+    [tools]="site directory sqlite libcsv libmdb"
     [cli]="tools site directory sqlite"
     [editor]="tools site directory sqlite qt"
-    [shell]="editor cli tools site directory sqlite qt"
+    [shell]="editor cli tools site directory sqlite qt sodium"
     [cgi]=""
     [bench]="tools site directory sqlite"
     [tests]="directory sqlite"
+    [tests/support]="directory sqlite"
 )
 layers="directory site tools cli editor shell cgi"
 
-# The layer whose rules a file follows: its top folder, or for tests/ and bench/ the folder below.
+# The row whose rules a file follows: its top folder; below tests/ and bench/ the layer it
+# tests, else the folder itself (tests/support), or tests or bench for a file directly there.
 layer_of() {
-    local f=$1 top sub
+    local f=$1 top sub rest
     top=${f%%/*}
-    sub=${f#*/}; sub=${sub%%/*}
+    rest=${f#*/}
+    sub=${rest%%/*}
     case $top in
         tests | bench)
-            if [[ " $layers " == *" $sub "* ]]; then echo "$sub"; else echo "$top"; fi ;;
+            if [[ " $layers " == *" $sub "* ]]; then echo "$sub"
+            elif [[ $rest != */* ]]; then echo "$top"
+            else echo "$top/$sub"; fi ;;
         *) echo "$top" ;;
+    esac
+}
+
+# The library an angle-bracket include names, or nothing for the standard and system headers.
+library_of() {
+    case $1 in
+        Q* | q*.h) echo qt ;;
+        sqlite3.h) echo sqlite ;;
+        sodium.h | sodium/*) echo sodium ;;
+        csv.h) echo libcsv ;;
+        mdbtools.h | mdbsql.h | glib.h | glib/*) echo libmdb ;;
+        gtest/* | gmock/*) echo gtest ;;
     esac
 }
 
@@ -64,15 +84,31 @@ allowed() {  # allowed FILE_LAYER IS_TEST_OR_BENCH TARGET
     [[ $target == "$layer" ]] && return 0
     for u in ${may_use[$layer]:-}; do [[ $target == "$u" ]] && return 0; done
     if [[ $testing == yes ]]; then
-        [[ $target == tests/support || $target == "tests/$layer" || $target == "bench/$layer" ]] && return 0
+        [[ $target == gtest || $target == tests/support || $target == "tests/$layer" || $target == "bench/$layer" ]] && return 0
         for u in ${may_use[$layer]:-}; do [[ $target == "tests/$u" ]] && return 0; done
     fi
     return 1
 }
 
+# Every folder of the tree is read, new ones too; only hidden ones and build folders (a
+# CMakeCache.txt at their top) are left out.
+folders=()
+for d in */; do
+    d=${d%/}
+    [[ -e $d/CMakeCache.txt ]] && continue
+    folders+=("$d")
+done
+
 failures=0
+read_files=0
 while IFS= read -r file; do
+    read_files=$((read_files + 1))
     layer=$(layer_of "$file")
+    if [[ ! -v may_use[$layer] ]]; then
+        echo "$file: the folder $layer has no row in the table of check_layers.sh"
+        failures=$((failures + 1))
+        continue
+    fi
     testing=no
     [[ $file == tests/* || $file == bench/* ]] && testing=yes
     while IFS=: read -r line text; do
@@ -80,12 +116,10 @@ while IFS= read -r file; do
             name=${BASH_REMATCH[1]}
             [[ $name == *.moc ]] && continue
             target=$(target_of "$file" "$name")
-        elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(Q[A-Za-z0-9_/]*)(\.h)?\> ]]; then
-            target=qt
+        elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
             name=${BASH_REMATCH[1]}
-        elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<sqlite3\.h\> ]]; then
-            target=sqlite
-            name=sqlite3.h
+            target=$(library_of "$name")
+            [[ -z $target ]] && continue
         else
             continue
         fi
@@ -94,11 +128,15 @@ while IFS= read -r file; do
             failures=$((failures + 1))
         fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file")
-done < <(find directory site tools cli editor shell cgi tests bench -type f \
-             \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.cc' \) 2>/dev/null | sort)
+done < <(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.cc' \
+             -o -name '*.hpp' -o -name '*.cxx' \) | sort)
 
+if ((read_files == 0)); then
+    echo "layering: no source file found below $root" >&2
+    exit 1
+fi
 if ((failures > 0)); then
     echo "layering: $failures include(s) against the allowed directions" >&2
     exit 1
 fi
-echo "layering: every include follows the allowed directions"
+echo "layering: every include of $read_files files follows the allowed directions"
