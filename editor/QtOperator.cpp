@@ -42,19 +42,19 @@ void QtOperator::ShowMessage(const std::string& text) {
 }
 
 void QtOperator::SetCaption(const std::string& caption) {
+    if (window_) window_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtOperator::ReportProgress(std::int64_t pass, std::int64_t) {
     if (!window_) return;
-    window_->setWindowTitle(QString::fromStdString(caption));
+    ProgressCaption(progress_, pass);
+    SetCaption(progress_);
     if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kTitleRedrawMs) {
         // Hand the new title to the window system; keyboard and mouse stay queued, so no other
         // command can start while the walk runs.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceShown_.start();
     }
-}
-
-void QtOperator::ReportProgress(std::int64_t pass, std::int64_t) {
-    ProgressCaption(progress_, pass);
-    SetCaption(progress_);
 }
 
 }  // namespace porvik

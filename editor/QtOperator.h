@@ -23,11 +23,11 @@ class QtOperator : public Operator {
     std::string AskText(const std::string& prompt) override;
     /// Message box with the text, one OK button, no icon.
     void ShowMessage(const std::string& text) override;
-    /// Sets the window title at every call; lets the title be drawn at most every ~30 ms so a
-    /// long walk stays fast, without letting the operator's input through meanwhile.
+    /// Sets the window title.
     void SetCaption(const std::string& caption) override;
-    /// Shows the progress caption of the pass ("Working on  N") as SetCaption does; the total is
-    /// not shown.
+    /// Sets the title to the pass's progress caption ("Working on  N"; the total is not shown)
+    /// and lets it be drawn at most every ~30 ms so a long walk stays fast, without letting the
+    /// operator's input through meanwhile.
     void ReportProgress(std::int64_t pass, std::int64_t total) override;
 
     /// Title of every dialog.
