@@ -110,9 +110,11 @@ class tst_SiteInBrowser : public QObject {
             if (!probe.listen(QHostAddress::LocalHost)) return false;
             const quint16 port = probe.serverPort();
             probe.close();
-            server_.start(QStringLiteral("bash"),
-                          {QStringLiteral(SERVE_SCRIPT), QStringLiteral("--port"),
-                           QString::number(port), site_});
+            // setpriv: the preview stops (and takes its server along) if this test dies.
+            server_.start(QStringLiteral("setpriv"),
+                          {QStringLiteral("--pdeathsig"), QStringLiteral("TERM"),
+                           QStringLiteral("bash"), QStringLiteral(SERVE_SCRIPT),
+                           QStringLiteral("--port"), QString::number(port), site_});
             QByteArray out;
             QElapsedTimer waited;
             waited.start();
