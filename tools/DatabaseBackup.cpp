@@ -90,6 +90,12 @@ void CheckTarget(const fs::path& source, const fs::path& target, bool force) {
     if (fs::exists(status)) {
         if (fs::equivalent(source, target, ec))
             FileError("The backup target " + Quoted(target) + " is the database itself.", target);
+        // --force replaces an old copy, never a device such as /dev/null, a pipe or a socket.
+        if (!fs::is_regular_file(status))
+            FileError("The backup target " + Quoted(target) +
+                          " is not a file (but a device, a pipe or a socket); nothing replaces "
+                          "it.",
+                      target);
         if (!force)
             FileError(
                 "The backup target " + Quoted(target) + " already exists; --force replaces it.",

@@ -131,6 +131,7 @@ TEST_P(RefusedTargetTest, IsLeftAsItWas) {
     const std::vector<std::string> before = FolderNames();
     const std::string databaseBytes = ReadBytes(Database());
     const std::string targetBytes = fs::is_regular_file(target) ? ReadBytes(target) : "";
+    const fs::file_type targetType = fs::symlink_status(target).type();
     const std::string message = Refusal([&] {
         BackupOptions options;
         options.force = c.force;
@@ -139,6 +140,7 @@ TEST_P(RefusedTargetTest, IsLeftAsItWas) {
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(FolderNames(), before);
     EXPECT_EQ(ReadBytes(Database()), databaseBytes);
+    EXPECT_EQ(fs::symlink_status(target).type(), targetType);
     if (fs::is_regular_file(target)) {
         EXPECT_EQ(ReadBytes(target), targetBytes);
     }
@@ -167,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, RefusedTargetTest,
                                                          return f / "sub";
                                                      },
                                                      true, "is a folder"},
+                                         RefusedCase{"NoFile",
+                                                     [](const fs::path& f, const fs::path&) {
+                                                         ::mkfifo((f / "pipe.db").c_str(), 0600);
+                                                         return f / "pipe.db";
+                                                     },
+                                                     true, "is not a file (but a device"},
                                          RefusedCase{"MissingFolder",
                                                      [](const fs::path& f, const fs::path&) {
                                                          return f / "no" / "copy.db";
