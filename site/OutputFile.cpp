@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,16 @@ OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmap
         fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) Fail("open", errno, " for appending");
         return;
+    }
+    // A whole file replaces a file; never a device (/dev/null, /dev/stdout), a pipe or a socket
+    // that happens to have the target's name.
+    struct stat info {};
+    if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        failed_ = true;
+        throw PorvikError(PorvikError::Kind::File,
+                          "Could not replace " + target_.string() +
+                              ": it is not a file (but a device, a pipe or a socket)",
+                          target_.string());
     }
     // What a killed run of this target left goes first.
     RemoveLeftTempFiles(target_);

@@ -3,6 +3,7 @@
 #include "site/OutputFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -261,6 +262,21 @@ TEST(OutputFile, FailureToReplaceRemovesTheTemporaryFile) {
         0u)
         << e.what();
     EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"porvik.txt"});
+}
+
+// A device or a pipe under the target's name (say, an export to /dev/stdout) stays what it is.
+TEST(OutputFile, WhatIsNoFileIsNotReplaced) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+    const PorvikError e = ErrorOf([&] {
+        OutputFile file(dir / "pipe.csv", OutputFile::Mode::Replace);
+        file.Literal("x");
+        file.Commit();
+    });
+    EXPECT_EQ(std::string(e.what()), "Could not replace " + (dir / "pipe.csv").string() +
+                                          ": it is not a file (but a device, a pipe or a socket)");
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.csv"));
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"pipe.csv"});
 }
 
 TEST(OutputFile, WriteFailureIsReportedAndLeavesThePreviousFile) {
