@@ -71,6 +71,20 @@ check_server() {
     web_check_search
 }
 
+# check_failure_logged NAME LOG PATTERN: a bad escape in a POST body is answered with the error
+# page, and LOG then holds exactly one line that matches PATTERN.
+check_failure_logged() {
+    local status logged= tries
+    status=$(web_get /cgi-bin/dranovexs --data-binary 'q=%G1')
+    [[ $status == 200 ]] || fail "$1: a bad escape in a POST body: HTTP status $status"
+    for ((tries = 0; tries < 100; tries++)); do
+        logged=$(grep -c "$3" "$2" 2>/dev/null)
+        ((logged)) && break
+        sleep 0.02
+    done
+    [[ $logged == 1 ]] || fail "$1: $2 holds ${logged:-no} lines of the failure: $(cat "$2" 2>&1)"
+}
+
 # start_server NAME PROGRAM CONFIG LOG READY_TEXT: starts the server on the adapted configuration
 # once per free port tried (adapt_NAME PORT writes it); sets port and server_pid.
 start_server() {
@@ -132,16 +146,7 @@ base_url="http://127.0.0.1:$port"
 check_server lighttpd "$work/uploads"
 # A failure of the search program leaves its one line in the breakage log (lighttpd puts a CGI
 # program's standard error there, also when it runs as a daemon), not on lighttpd's own output.
-status=$(web_get /cgi-bin/dranovexs --data-binary 'q=%G1')
-[[ $status == 200 ]] || fail "lighttpd: a bad escape in a POST body: HTTP status $status"
-logged=
-for ((tries = 0; tries < 100; tries++)); do
-    logged=$(grep -c '^dranovexs: error page: .* (error #13)$' "$work/log/breakage.log" 2>/dev/null)
-    ((logged)) && break
-    sleep 0.02
-done
-[[ $logged == 1 ]] ||
-    fail "lighttpd: the breakage log holds $logged lines of the failure: $(cat "$work/log/breakage.log" 2>&1)"
+check_failure_logged lighttpd "$work/log/breakage.log" '^dranovexs: error page: .* [(]error #13[)]$'
 stop_server
 
 # --- Apache: the example is a site, included by a small main configuration ---
@@ -182,6 +187,8 @@ if [[ -x $apache && -d $modules ]]; then
     # Apache keeps no refused body: the folder to watch is empty.
     mkdir -p "$work/apache-uploads"
     check_server apache "$work/apache-uploads"
+    # Apache writes a CGI program's standard error to its error log, a line each.
+    check_failure_logged apache "$work/apache/error.log" '^dranovexs: error page: .* [(]error #13[)]$'
     stop_server
 else
     echo "note: Apache is not installed (apache2-bin); its example was not run"
