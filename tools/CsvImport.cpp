@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
+/// The longest value the import takes (as the Access import does): memory stays bounded
+/// whatever the file holds.
+constexpr std::size_t kMaxValue = 1 << 20;
 
 /// The code points of Windows-1252 bytes 0x80..0x9F, read off the code page's own table; the
 /// five bytes it leaves undefined stand for the C1 control characters of their number.
@@ -247,6 +250,15 @@ class CsvReader {
                  "value ends at its closing quote)");
         }
         Raise();
+        if (parser_.entry_pos > kMaxValue) throw TooLong();  // a value still being read
+    }
+
+    PorvikError TooLong() const {
+        return PorvikError(PorvikError::Kind::Data,
+                           csv_.string() + ", line " + std::to_string(recordLine_) +
+                               ": a value is longer than " + std::to_string(kMaxValue >> 20) +
+                               " MiB, more than the import takes.",
+                           csv_.string());
     }
 
     /// After a line end: a record that begins now starts on the next line.
@@ -258,9 +270,16 @@ class CsvReader {
     static void OnField(void* text, std::size_t len, void* self) {
         auto& r = *static_cast<CsvReader*>(self);
         if (r.failure_) return;
-        if (r.used_ == r.values_.size()) r.values_.emplace_back();
-        FieldValue& v = r.values_[r.used_++];
-        if (text)
+        if (len > kMaxValue) {
+            r.failure_ = std::make_exception_ptr(r.TooLong());
+            return;
+        }
+        const std::size_t column = r.used_++;
+        if (column == r.values_.size()) r.values_.emplace_back();
+        FieldValue& v = r.values_[column];
+        // The values of columns that feed no field are not kept.
+        const bool kept = !r.headerSeen_ || (column < r.kept_.size() && r.kept_[column]);
+        if (text && kept)
             v.emplace().assign(static_cast<const char*>(text), len);  // reuses the storage
         else
             v.reset();
@@ -282,6 +301,9 @@ class CsvReader {
             std::vector<std::string> names;
             for (std::size_t c = 0; c < used_; ++c) names.push_back(values_[c].value_or(""));
             summary_.mapping = MapColumns(std::move(names), options_.maps, csv_.string());
+            kept_.assign(summary_.mapping.columns.size(), false);
+            for (const int c : summary_.mapping.source)
+                if (c >= 0) kept_[static_cast<std::size_t>(c)] = true;
             target_ = std::make_unique<ImportTarget>(database_, options_.dryRun, 0, op_, summary_);
             headerSeen_ = true;
             return;
@@ -314,6 +336,7 @@ class CsvReader {
     csv_parser parser_{};
     std::string converted_;
     std::vector<FieldValue> values_;
+    std::vector<bool> kept_;  ///< per column: it feeds a field
     std::size_t used_ = 0;
     Listing listing_;
     bool headerSeen_ = false;

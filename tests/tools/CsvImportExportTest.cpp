@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "NAME,CITY\n  padded  , x\n",
                  {With({{NAME, "  padded  "}, {CITY, " x"}})},
                  "UTF-8"},
-        ReadCase{"HeaderOnly", "NAME,CITY\r\n", {}, "UTF-8"}));
+        ReadCase{"HeaderOnly", "NAME,CITY\r\n", {}, "UTF-8"},
+        ReadCase{"ValueOfTheLongestLength",
+                 "NAME,CITY\nA,\"" + std::string(1 << 20, 'v') + "\"\n",
+                 {With({{NAME, "A"}, {CITY, std::string(1 << 20, 'v')}})},
+                 "UTF-8"}));
 
 // --- files that fail ---------------------------------------------------------------------------
 
@@ -206,6 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                  ", line 3: the file holds a NUL byte, which no text does (a UTF-16 file? save "
                  "it as UTF-8).",
                  CsvEncoding::Windows1252},
+        // Memory stays bounded: a longer value is refused, whether it feeds a field or not.
+        FailCase{"ValueOverTheLimit",
+                 Bytes("NAME,Other\nA,b\nB,\"x\n" + std::string(1 << 20, 'v') + "\"\n"),
+                 ", line 3: a value is longer than 1 MiB, more than the import takes."},
         FailCase{"CrLfAcrossBlocks", CrLfAcrossBlocks,
                  ", line 4: a quoted value is not closed before the end of the file."},
         FailCase{"ErrorAfterManyRecords", ManyThenBad,
