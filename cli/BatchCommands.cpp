@@ -205,16 +205,7 @@ int RunRestoreDeleted(const CommandLine& line, DirectoryCursor& cursor, BatchOpe
         out << std::flush;
         return 0;
     }
-    std::vector<std::int64_t> numbers;
-    for (const std::string& word : line.arguments) {
-        std::int64_t n = 0;
-        std::string_view text = word;
-        if (text.starts_with('+')) text.remove_prefix(1);
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (error != std::errc()) n = std::numeric_limits<std::int64_t>::max();  // past any list
-        numbers.push_back(n);
-    }
-    const std::vector<DeletedListing> back = RestoreDeletedListings(cursor, numbers);
+    const std::vector<DeletedListing> back = RestoreDeletedListings(cursor, line.arguments);
     std::int64_t position = cursor.RecordCount() - static_cast<std::int64_t>(back.size());
     for (const DeletedListing& listing : back) {
         op.ShowMessage("Restored " + Describe(listing.listing) + " as the listing at position " +

@@ -2,6 +2,8 @@
 #include "tools/DeletedListingTools.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "directory/PorvikError.h"
 
@@ -26,11 +28,16 @@ std::string DeletedListingLine(std::int64_t number, const DeletedListing& kept) 
 }
 
 std::vector<DeletedListing> RestoreDeletedListings(DirectoryCursor& cursor,
-                                                   const std::vector<std::int64_t>& numbers) {
+                                                   const std::vector<std::string>& numbers) {
     const std::vector<DeletedListing> kept = cursor.DeletedListings();
     std::vector<DeletedListing> chosen;
-    for (const std::int64_t n : numbers) {
-        if (n < 1 || n > static_cast<std::int64_t>(kept.size())) {
+    for (const std::string& number : numbers) {
+        std::string_view text = number;
+        if (text.starts_with('+')) text.remove_prefix(1);
+        std::int64_t n = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (error != std::errc() || end != text.data() + text.size() || n < 1 ||
+            n > static_cast<std::int64_t>(kept.size())) {
             const std::string holds =
                 kept.empty()
                     ? "no deleted listings are kept"
@@ -38,7 +45,7 @@ std::vector<DeletedListing> RestoreDeletedListings(DirectoryCursor& cursor,
                           (kept.size() == 1 ? " deleted listing is" : " deleted listings are") +
                           " kept (restore-deleted --list shows them)";
             throw PorvikError(PorvikError::Kind::Usage, "There is no deleted listing number " +
-                                                            std::to_string(n) + "; " + holds +
+                                                            number + "; " + holds +
                                                             ". Nothing was restored.");
         }
         const DeletedListing& k = kept[static_cast<std::size_t>(n - 1)];

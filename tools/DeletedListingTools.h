@@ -15,11 +15,12 @@ namespace porvik {
 /// value becomes a blank, so that each listing stays one line.
 std::string DeletedListingLine(std::int64_t number, const DeletedListing& kept);
 
-/// Brings back the kept listings numbered `numbers` (1 for the newest, as listed), in one
-/// transaction. A number given twice counts once. A number outside the list refuses them all
-/// (PorvikError, Usage) before anything changes. They are appended in the order in which they
-/// stood in the table before their delete; the last becomes current. Returns them in that order.
+/// Brings back the kept listings numbered `numbers` (whole numbers as typed, a sign allowed;
+/// 1 for the newest, as listed), in one transaction. A number given twice counts once. A number
+/// outside the list refuses them all (PorvikError, Usage, naming it as typed) before anything
+/// changes. They are appended in the order in which they stood in the table before their
+/// delete; the last becomes current. Returns them in that order.
 std::vector<DeletedListing> RestoreDeletedListings(DirectoryCursor& cursor,
-                                                   const std::vector<std::int64_t>& numbers);
+                                                   const std::vector<std::string>& numbers);
 
 }  // namespace porvik

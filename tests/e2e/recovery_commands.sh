@@ -79,6 +79,11 @@ run 2 backup
 run 1 restore-deleted 2
 expect "refusal" "$(cat err)" \
     "porvik: There is no deleted listing number 2; 1 deleted listing is kept (restore-deleted --list shows them). Nothing was restored."
+for number in 0 -1 99999999999999999999999; do
+    run 1 restore-deleted "$number"
+    expect "refusal of $number" "$(cat err)" \
+        "porvik: There is no deleted listing number $number; 1 deleted listing is kept (restore-deleted --list shows them). Nothing was restored."
+done
 expect "kept after refusals" "$(sql "SELECT count(*) FROM porvik_deleted")" 1
 
 # --- restore: appended at the end, every field as it was, no longer kept ----------------------
