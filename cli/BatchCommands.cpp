@@ -218,7 +218,7 @@ int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator&
                 std::ostream& err, std::ostream& out) {
     const std::string& command = line.command;
     if (command == "restore-deleted") return RunRestoreDeleted(line, cursor, op, out);
-    if (IsSiteCommand(command)) return RunSiteCommand(command, line.arguments, cursor, op, err);
+    if (IsSiteCommand(command)) return RunSiteCommand(command, line.arguments, cursor, op, err, out);
     if (command == "export-csv") return RunExportCommand(line, cursor, op);
     if (command == "write-index") {
         WriteSearchIndex(cursor, op);

@@ -61,16 +61,17 @@ void EndPasses(Operator& op) {
     op.SetCaption("SearchPorvik");
 }
 
-int RunCheck(const SiteArguments& args, DirectoryCursor& cursor, Operator& op, std::ostream& err) {
+/// The check's findings and counts are its output, so they go to `out` (standard output).
+int RunCheck(const SiteArguments& args, DirectoryCursor& cursor, Operator& op, std::ostream& out) {
     SiteCheck check(args.site, SiteCheck::WarningMode::Keep);
     CheckSite(cursor, check,
               [&op](std::int64_t pass, std::int64_t total) { op.ReportProgress(pass, total); });
     EndPasses(op);
     if (!args.quiet) {
-        for (const PublishFinding& f : check.Errors()) err << FindingLine(f) << "\n";
-        for (const PublishFinding& f : check.Warnings()) err << FindingLine(f) << "\n";
+        for (const PublishFinding& f : check.Errors()) out << FindingLine(f) << "\n";
+        for (const PublishFinding& f : check.Warnings()) out << FindingLine(f) << "\n";
     }
-    err << CheckCounts(check) << "\n" << std::flush;
+    out << CheckCounts(check) << "\n" << std::flush;
     return check.Errors().empty() ? 0 : 1;
 }
 
@@ -147,10 +148,10 @@ std::string SiteCommandsUsage() {
 }
 
 int RunSiteCommand(const std::string& command, const std::vector<std::string>& arguments,
-                   DirectoryCursor& cursor, Operator& op, std::ostream& err) {
+                   DirectoryCursor& cursor, Operator& op, std::ostream& err, std::ostream& out) {
     std::string error;
     const SiteArguments args = ReadSiteArguments(command, arguments, error);
-    if (command == "check") return RunCheck(args, cursor, op, err);
+    if (command == "check") return RunCheck(args, cursor, op, out);
     return RunPublish(args, cursor, op, err);
 }
 

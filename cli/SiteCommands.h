@@ -22,10 +22,10 @@ std::string CheckSiteCommand(const std::string& command, const std::vector<std::
 /// The lines of the usage text for the site commands.
 std::string SiteCommandsUsage();
 
-/// Runs `publish` or `check` on the cursor; the report goes to `err`, `progress` is told each pass
-/// of each walk. Returns the exit code: 1 when the check found errors (for publish: unless
+/// Runs `publish` or `check` on the cursor; check's findings go to `out`, publish's report to
+/// `err`, and `op` is told each pass of each walk. Returns the exit code: 1 when the check found errors (for publish: unless
 /// --keep-going), else 0.
 int RunSiteCommand(const std::string& command, const std::vector<std::string>& arguments,
-                   DirectoryCursor& cursor, Operator& op, std::ostream& err);
+                   DirectoryCursor& cursor, Operator& op, std::ostream& err, std::ostream& out);
 
 }  // namespace porvik

@@ -94,10 +94,12 @@ class SiteRunTest : public ToolsTest {
         CommandLine line = Parse(words);
         line.database = Database();
         err_.str("");
-        return RunBatchCommand(line, err_);
+        out_.str("");
+        return RunBatchCommand(line, err_, {}, out_);
     }
     std::filesystem::path previous_;
     std::ostringstream err_;
+    std::ostringstream out_;
 };
 
 TEST_F(SiteRunTest, CheckReportsErrorsFirstThenWarningsAndTheCounts) {
@@ -105,7 +107,7 @@ TEST_F(SiteRunTest, CheckReportsErrorsFirstThenWarningsAndTheCounts) {
           MakeListing({{FILENO, "1"}})});
     cursor_.reset();
     EXPECT_EQ(Run({"check"}), 1);
-    EXPECT_EQ(err_.str(),
+    EXPECT_EQ(out_.str(),
               "1 \"1\" FILENO: error: the file number is also that of the listing at 3: one page "
               "would overwrite the other\n"
               "2 \"\" FILENO: error: no file number (empty or no value), so no page can be "
@@ -116,7 +118,8 @@ TEST_F(SiteRunTest, CheckReportsErrorsFirstThenWarningsAndTheCounts) {
               "local@domain\n"
               "3 errors and 1 warning in 3 listings\n");
     EXPECT_EQ(Run({"check", "--quiet"}), 1);
-    EXPECT_EQ(err_.str(), "3 errors and 1 warning in 3 listings\n");
+    EXPECT_EQ(out_.str(), "3 errors and 1 warning in 3 listings\n");
+    EXPECT_EQ(err_.str(), "");
     EXPECT_FALSE(std::filesystem::exists("sites"));
 }
 
@@ -124,11 +127,11 @@ TEST_F(SiteRunTest, CheckWithOnlyWarningsSucceeds) {
     Open({MakeListing({{FILENO, "1"}, {GRAPHICS, "pic.gif"}})});
     cursor_.reset();
     EXPECT_EQ(Run({"check", "--site", "out"}), 0);
-    EXPECT_NE(err_.str().find("out/sites/pic.gif does not exist"), std::string::npos) << err_.str();
+    EXPECT_NE(out_.str().find("out/sites/pic.gif does not exist"), std::string::npos) << out_.str();
     std::filesystem::create_directories("out/sites");
     std::ofstream("out/sites/pic.gif") << "GIF89a";
     EXPECT_EQ(Run({"check", "--site", "out"}), 0);
-    EXPECT_EQ(err_.str(), "0 errors and 0 warnings in 1 listing\n");
+    EXPECT_EQ(out_.str(), "0 errors and 0 warnings in 1 listing\n");
 }
 
 TEST_F(SiteRunTest, PublishWritesTheSiteAndSummarises) {
