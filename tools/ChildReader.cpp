@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,7 @@ ChildReader::ChildReader(const std::function<void(ChildSink&)>& work, std::strin
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw PorvikError(PorvikError::Kind::File,
                           subject_ + " cannot be read: " + std::strerror(errno) + ".", file_);
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) {
         const int error = errno;
@@ -147,6 +149,9 @@ ChildReader::ChildReader(const std::function<void(ChildSink&)>& work, std::strin
                           subject_ + " cannot be read: " + std::strerror(error) + ".", file_);
     }
     if (pid_ == 0) {
+        // A reader caught in a loop does not outlive a parent that was killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(1);
         ::close(fds[0]);
         RunChild(work, fds[1], memoryLimit);
     }
