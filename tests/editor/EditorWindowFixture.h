@@ -89,19 +89,6 @@ inline std::vector<Listing> ThreeListings() {
     };
 }
 
-/// All listings of the database, read through a cursor of their own.
-inline std::vector<Listing> ReadAll(const fs::path& db) {
-    DirectoryCursor c(db);
-    std::vector<Listing> all;
-    if (c.RecordCount() == 0) return all;
-    c.MoveFirst();
-    while (c.HasCurrent()) {
-        all.push_back(c.Current());
-        c.MoveNext();
-    }
-    return all;
-}
-
 template <class T>
 T* Find(QWidget& w, const QString& name) {
     T* found = w.findChild<T*>(name);

@@ -30,6 +30,7 @@ using porvik::FieldValue;
 using porvik::frmPorvik;
 using porvik::Listing;
 using porvik::test::MakeListing;
+using porvik::test::ReadAll;
 using porvik::test::ReadBytes;
 using porvik::test::TempFolder;
 namespace fs = std::filesystem;
@@ -109,14 +110,6 @@ DialogScript::Step Ok(QString* text) {
         *text = box->text();
         box->button(QMessageBox::Ok)->click();
     };
-}
-
-std::vector<Listing> ReadAll(const fs::path& db) {
-    DirectoryCursor c(db);
-    std::vector<Listing> all;
-    if (c.RecordCount() == 0) return all;
-    for (c.MoveFirst(); c.HasCurrent(); c.MoveNext()) all.push_back(c.Current());
-    return all;
 }
 
 QAction* FileEntry(QMainWindow& w, const QString& text) {

@@ -20,6 +20,7 @@ using porvik::Listing;
 using porvik::ListingBinding;
 using porvik::PorvikError;
 using porvik::test::MakeListing;
+using porvik::test::ReadAll;
 using porvik::test::TempFolder;
 namespace fs = std::filesystem;
 
@@ -30,19 +31,6 @@ std::vector<Listing> TwoListings() {
         MakeListing({{0, "000001"}, {2, "Alpha Pizza"}, {18, "first\r\nsecond"}}),
         MakeListing({{0, "000002"}, {2, "Beta Books"}}),
     };
-}
-
-/// All listings of the database, read through a cursor of their own.
-std::vector<Listing> ReadAll(const fs::path& db) {
-    DirectoryCursor c(db);
-    std::vector<Listing> all;
-    if (c.RecordCount() == 0) return all;
-    c.MoveFirst();
-    while (c.HasCurrent()) {
-        all.push_back(c.Current());
-        c.MoveNext();
-    }
-    return all;
 }
 
 /// Boxes as the window makes them (one-line boxes, the last three of several lines), a bar,

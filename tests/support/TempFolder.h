@@ -68,4 +68,13 @@ inline void AddListings(const std::filesystem::path& file, const std::vector<Lis
     }
 }
 
+/// All listings of the database file, read through a cursor of their own.
+inline std::vector<Listing> ReadAll(const std::filesystem::path& file) {
+    DirectoryCursor c(file);
+    std::vector<Listing> all;
+    if (c.RecordCount() == 0) return all;
+    for (c.MoveFirst(); c.HasCurrent(); c.MoveNext()) all.push_back(c.Current());
+    return all;
+}
+
 }  // namespace porvik::test
