@@ -10,21 +10,13 @@
 #include <vector>
 
 #include "cli/BatchCommands.h"
+#include "tests/cli/ParseWords.h"
 #include "tests/tools/ToolsFixture.h"
 
 namespace porvik::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// `porvik` and `words`, as ParseCommandLine reads them.
-CommandLine Parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "porvik");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return ParseCommandLine(static_cast<int>(words.size()), argv.data());
-}
 
 struct UsageCase {
     const char* what;

@@ -6,18 +6,11 @@
 #include <sstream>
 
 #include "cli/BatchCommands.h"
+#include "tests/cli/ParseWords.h"
 #include "tests/tools/ToolsFixture.h"
 
 namespace porvik::test {
 namespace {
-
-CommandLine Parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "porvik");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return ParseCommandLine(static_cast<int>(words.size()), argv.data());
-}
 
 struct OptionCase {
     const char* what;
