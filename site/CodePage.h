@@ -25,6 +25,10 @@ int Cp1252Byte(char32_t cp);
 /// short). The one UTF-8 decoder of the program.
 std::size_t Utf8CharAt(std::string_view text, std::size_t pos, char32_t& cp);
 
+/// Appends the UTF-8 bytes of code point `cp` (at most U+10FFFF) to `out`. The one UTF-8
+/// encoder of the program.
+void AppendUtf8(std::string& out, char32_t cp);
+
 /// Decodes the character of `text` that starts at `pos` (pos < size) and moves pos past it.
 /// A byte that does not start a well-formed UTF-8 sequence (a stray continuation byte, an
 /// overlong form, a surrogate, a value beyond U+10FFFF, a sequence cut short) is taken alone

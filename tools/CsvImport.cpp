@@ -355,14 +355,7 @@ void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes) {
             out += ch;
             continue;
         }
-        const char32_t cp = b < 0xA0 ? High1252()[b - 0x80] : b;
-        if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        AppendUtf8(out, b < 0xA0 ? High1252()[b - 0x80] : b);
     }
 }
 

@@ -23,24 +23,6 @@ locale_t UnicodeLocale() {
     return locale;
 }
 
-void Encode(char32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 char32_t Upper(char32_t code, locale_t locale) {
     if (code < 0x80 || !locale) return code >= U'a' && code <= U'z' ? code - 32 : code;
     const wint_t upper = towupper_l(static_cast<wint_t>(code), locale);
@@ -62,7 +44,7 @@ std::string UpperCase(std::string_view utf8) {
             out += utf8[at++];  // not a character: the byte passes unchanged
             continue;
         }
-        Encode(Upper(code, locale), out);
+        AppendUtf8(out, Upper(code, locale));
         at += length;
     }
     return out;

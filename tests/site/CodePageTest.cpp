@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 namespace porvik {
 namespace {
 
@@ -109,6 +112,24 @@ TEST(Utf8CharAt, LengthAndCodePointOrZeroForBytesThatAreNoCharacter) {
         if (c.length > 0) {
             EXPECT_EQ(cp, c.cp) << testing::PrintToString(c.text);
         }
+    }
+}
+
+TEST(AppendUtf8, EachLengthAndItsEdgesReadBackByTheDecoder) {
+    const std::pair<char32_t, std::string> cases[] = {
+        {0, std::string("\0", 1)},       {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},              {0xE9, "\xC3\xA9"},
+        {0x7FF, "\xDF\xBF"},             {0x800, "\xE0\xA0\x80"},
+        {0x20AC, "\xE2\x82\xAC"},        {0xFFFD, "\xEF\xBF\xBD"},
+        {0x10000, "\xF0\x90\x80\x80"},  {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [cp, bytes] : cases) {
+        std::string out = "x";
+        AppendUtf8(out, cp);
+        EXPECT_EQ(out, "x" + bytes) << std::hex << static_cast<std::uint32_t>(cp);
+        char32_t back = 0;
+        EXPECT_EQ(Utf8CharAt(out, 1, back), bytes.size());
+        EXPECT_EQ(back, cp);
     }
 }
 
