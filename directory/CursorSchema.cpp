@@ -69,7 +69,9 @@ using cursor_impl::CheckListingTable;
 using cursor_impl::ColumnList;
 using cursor_impl::Refuse;
 
-void DirectoryCursor::Impl::CheckTable() { CheckListingTable(db, path.string()); }
+void DirectoryCursor::Impl::CheckTable() {
+    CheckListingTable(db, path.string());
+}
 
 void DirectoryCursor::Impl::CreateTable() {
     const std::string sql = "CREATE TABLE IF NOT EXISTS porvik (" + ColumnList(" TEXT") + ")";

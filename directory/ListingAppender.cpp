@@ -43,7 +43,7 @@ std::vector<fs::path> MissingFolders(const fs::path& folder) {
 
 struct ListingAppender::Impl {
     fs::path target;
-    fs::path temp;                      ///< the new file being built; empty for an existing one
+    fs::path temp;    ///< the new file being built; empty for an existing one
     int tempFd = -1;  ///< open on `temp` and locked while it is built, so no clean-up takes it
     std::vector<fs::path> madeFolders;  ///< folders created for a new file, outermost first
     sqlite3* db = nullptr;
@@ -160,7 +160,9 @@ void ListingAppender::Impl::CreateNew() {
     Exec(("CREATE TABLE porvik (" + ColumnList() + ")").c_str(), "cannot be created");
 }
 
-void ListingAppender::Impl::CheckTable() { CheckListingTable(db, target.string()); }
+void ListingAppender::Impl::CheckTable() {
+    CheckListingTable(db, target.string());
+}
 
 void ListingAppender::Impl::Prepare() {
     std::string params;

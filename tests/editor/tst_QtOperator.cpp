@@ -16,7 +16,8 @@ class TestQtOperator : public QObject {
         QWidget window;
         QtOperator op(&window);
         bool ran = false;
-        QMetaObject::invokeMethod(&window, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&] { ran = true; }, Qt::QueuedConnection);
         op.ReportProgress(7, 0);
         QCOMPARE(window.windowTitle(), QStringLiteral("Working on  7"));
         QVERIFY(ran);  // events other than the operator's input were handled
@@ -28,7 +29,8 @@ class TestQtOperator : public QObject {
         QWidget window;
         QtOperator op(&window);
         bool ran = false;
-        QMetaObject::invokeMethod(&window, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&] { ran = true; }, Qt::QueuedConnection);
         op.SetCaption("SearchPorvik");
         QCOMPARE(window.windowTitle(), QStringLiteral("SearchPorvik"));
         QVERIFY(!ran);

@@ -424,7 +424,6 @@ class TestFrmPorvik : public porvik::test::EditorWindowFixture {
         QCOMPARE(ReadAll(db_)[0], MakeListing({{2, "No number"}, {11, "404-555-1234"}}));
         QVERIFY(Menu(*w, "&Wizards > &Copy Record")->isEnabled());
     }
-
 };
 
 QTEST_MAIN(TestFrmPorvik)

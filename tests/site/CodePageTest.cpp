@@ -117,11 +117,16 @@ TEST(Utf8CharAt, LengthAndCodePointOrZeroForBytesThatAreNoCharacter) {
 
 TEST(AppendUtf8, EachLengthAndItsEdgesReadBackByTheDecoder) {
     const std::pair<char32_t, std::string> cases[] = {
-        {0, std::string("\0", 1)},       {0x7F, "\x7F"},
-        {0x80, "\xC2\x80"},              {0xE9, "\xC3\xA9"},
-        {0x7FF, "\xDF\xBF"},             {0x800, "\xE0\xA0\x80"},
-        {0x20AC, "\xE2\x82\xAC"},        {0xFFFD, "\xEF\xBF\xBD"},
-        {0x10000, "\xF0\x90\x80\x80"},  {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0, std::string("\0", 1)},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0xE9, "\xC3\xA9"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0xFFFD, "\xEF\xBF\xBD"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
     };
     for (const auto& [cp, bytes] : cases) {
         std::string out = "x";
