@@ -2,6 +2,8 @@
 # End-to-end test of porvik's batch commands: the real program against a database filled with
 # sqlite3, checking exit codes, messages on standard error and every byte of the files written.
 set -euo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 PORVIK=${1:?usage: batch_commands.sh PATH-TO-PORVIK}
 WORK=$(mktemp -d)
@@ -11,11 +13,6 @@ cd "$WORK"
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK
 export QT_QPA_PLATFORM=offscreen
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # run EXPECTED-EXIT ARGS...: runs porvik on the test database; its standard error is left in
 # the file err.
@@ -147,8 +144,4 @@ err_has "bad.db"
 "$PORVIK" --help >out 2>err || fail "--help failed"
 grep -qF "Usage: porvik [--database FILE] [COMMAND]" out || fail "--help shows no usage"
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all batch command checks passed"
+finish_checks "all batch command checks passed"

@@ -6,6 +6,8 @@
 #
 #   crash_drill.sh PORVIK MAKE_DIRECTORY_SCRIPT
 set -uo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 porvik=${1:?usage: crash_drill.sh PORVIK MAKE_DIRECTORY_SCRIPT}
 # shellcheck source=../../bench/lib/make-directory.sh
@@ -19,11 +21,6 @@ finish() {
 trap finish EXIT
 cd "$work" || exit 1
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 make_directory s.db 20000
 "$porvik" --database s.db write-index </dev/null 2>err || { cat err; exit 1; }
@@ -131,8 +128,4 @@ temps=(.porvik.txt.tmp-*)
 [[ -e ${temps[0]} ]] && fail "temporary files left after a complete run: ${temps[*]}"
 [[ $(sqlite3 s.db 'PRAGMA integrity_check') == ok ]] || fail "the database is damaged"
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "crash drill: $kills runs killed, $left of them left a temporary file; none is left now"
+finish_checks "crash drill: $kills runs killed, $left of them left a temporary file; none is left now"

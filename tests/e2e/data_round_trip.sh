@@ -4,6 +4,8 @@
 # both databases, their exports and their indexes must agree, and a failing import must leave a
 # database byte for byte as it was.
 set -euo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 PORVIK=${1:?usage: data_round_trip.sh PATH-TO-PORVIK NWIND.MDB}
 MDB=${2:?usage: data_round_trip.sh PATH-TO-PORVIK NWIND.MDB}
@@ -12,11 +14,6 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # run EXPECTED-EXIT ARGS...: standard error is left in the file err.
 run() {
@@ -80,8 +77,4 @@ grep -q '^Encoding: Windows-1252' err || fail "Windows-1252 not told: $(cat err)
 [[ $(sqlite3 old.db 'SELECT NAME || "/" || CITY FROM porvik') == 'Café Müller/Zürich' ]] ||
     fail "Windows-1252 text"
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "data round trip: all checks passed"
+finish_checks "data round trip: all checks passed"

@@ -7,6 +7,8 @@
 #   preview_server.sh DRANOVEXS SERVE_SCRIPT
 # Exit status: 0 passed, 1 failed, 77 skipped (lighttpd or curl missing).
 set -uo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 program=${1:?usage: preview_server.sh DRANOVEXS SERVE_SCRIPT}
 serve=${2:?usage: preview_server.sh DRANOVEXS SERVE_SCRIPT}
@@ -25,11 +27,6 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 site=$work/site
 web_make_site "$site"
@@ -113,8 +110,4 @@ else
     fail "scripts/serve did not start a second time"
 fi
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "preview server: all checks passed"
+finish_checks "preview server: all checks passed"

@@ -2,6 +2,8 @@
 # End-to-end test of backup, delete and restore-deleted: the real program on a database made by
 # sqlite3, its exit codes, what goes to standard output and standard error, and the tables left.
 set -euo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 PORVIK=${1:?usage: recovery_commands.sh PATH-TO-PORVIK}
 WORK=$(mktemp -d)
@@ -14,11 +16,6 @@ trap cleanup EXIT
 cd "$WORK"
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # run EXPECTED-EXIT ARGS...: porvik on dir.db; standard output in out, standard error in err.
 run() {
@@ -129,8 +126,4 @@ HOLDER=
 expect "listings in the copy made during a write" "$(sql "SELECT count(*) FROM porvik" copy.db)" 4
 ls -A | grep -q '^\.copy\.db\.' && fail "a temporary file of the backup was left: $(ls -A)"
 
-if ((failures)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "recovery commands: all checks passed"
+finish_checks "recovery commands: all checks passed"

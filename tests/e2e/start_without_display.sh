@@ -4,6 +4,8 @@
 # relative to the program's real path (build folder, installed layout, through a symlink) and
 # never through the current folder or LD_LIBRARY_PATH.
 set -euo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 PORVIK=${1:?usage: start_without_display.sh PORVIK DESKTOP_MODULE MODULE_DIR_FROM_BINDIR}
 MODULE=${2:?}
@@ -15,11 +17,6 @@ export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 LINE='porvik: no display to open the windows on; the batch commands run without one: porvik --help'
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # An X display number that nothing listens on, neither as a socket file nor an abstract one.
 display=
@@ -78,8 +75,4 @@ expect "module only in the current folder and LD_LIBRARY_PATH" 1 \
     "porvik: cannot load the windows \(.*\)" DISPLAY="$display" LD_LIBRARY_PATH="$WORK" \
     -- alone/porvik
 
-if ((failures)); then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "start without display: all cases passed"
+finish_checks "start without display: all cases passed"

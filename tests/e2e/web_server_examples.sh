@@ -8,6 +8,8 @@
 # Exit status: 0 passed, 1 failed, 77 skipped (lighttpd or curl missing). The Apache part is left
 # out, with a note, when Apache (apache2-bin) is not installed.
 set -uo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 program=${1:?usage: web_server_examples.sh DRANOVEXS EXAMPLES_FOLDER}
 examples=${2:?usage: web_server_examples.sh DRANOVEXS EXAMPLES_FOLDER}
@@ -29,11 +31,6 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The deployed layout: the pages and newsites.htm in the document root's sites/ folder, the
 # index beside the program (a link to it for lighttpd, a copy for Apache, whose programs run as
@@ -194,8 +191,4 @@ else
     echo "note: Apache is not installed (apache2-bin); its example was not run"
 fi
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "web-server examples: all checks passed"
+finish_checks "web-server examples: all checks passed"
