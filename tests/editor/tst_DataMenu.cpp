@@ -19,10 +19,8 @@
 #include <functional>
 #include <memory>
 
-#include "directory/DirectoryCursor.h"
-#include "editor/frmPorvik.h"
+#include "tests/editor/EditorWindowFixture.h"
 #include "tests/site/RecordingOperator.h"
-#include "tests/support/TempFolder.h"
 #include "tools/CsvImport.h"
 
 using porvik::DirectoryCursor;
@@ -30,6 +28,8 @@ using porvik::FieldValue;
 using porvik::frmPorvik;
 using porvik::Listing;
 using porvik::test::MakeListing;
+using porvik::test::Menu;
+using porvik::test::MenuEntries;
 using porvik::test::ReadAll;
 using porvik::test::ReadBytes;
 using porvik::test::TempFolder;
@@ -112,33 +112,16 @@ DialogScript::Step Ok(QString* text) {
     };
 }
 
-QAction* FileEntry(QMainWindow& w, const QString& text) {
-    for (QAction* bar : w.menuBar()->actions()) {
-        if (bar->text() != QStringLiteral("&File")) continue;
-        for (QAction* a : bar->menu()->actions())
-            if (a->text() == text) return a;
-    }
-    qFatal("no File entry %s", qPrintable(text));
-}
-
 }  // namespace
 
-class TestDataMenu : public QObject {
+class TestDataMenu : public porvik::test::EditorWindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<TempFolder> folder_;
-    fs::path db_;
-
     std::unique_ptr<frmPorvik> Open() {
-        porvik::test::AddListings(db_, {MakeListing({{0, "000001"}, {2, "Alpha Pizza"}}),
-                                        MakeListing({{0, "000002"}, {2, "Beta Books"}}),
-                                        MakeListing({{0, "000003"}, {2, "Gamma Garage"}})});
-        auto w = std::make_unique<frmPorvik>(db_);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
-        return w;
+        return EditorWindowFixture::Open({MakeListing({{0, "000001"}, {2, "Alpha Pizza"}}),
+                                          MakeListing({{0, "000002"}, {2, "Beta Books"}}),
+                                          MakeListing({{0, "000003"}, {2, "Gamma Garage"}})});
     }
     fs::path WriteFile(const char* name, const std::string& bytes) {
         const fs::path file = folder_->path() / name;
@@ -147,6 +130,8 @@ class TestDataMenu : public QObject {
     }
 
   private slots:
+    // Not the fixture's SetUp: these tests write where the file dialog points, so the working
+    // folder stays as it is and the temporary folder holds the database alone.
     void init() {
         folder_ = std::make_unique<TempFolder>();
         db_ = folder_->path() / "porvik.db";
@@ -156,10 +141,8 @@ class TestDataMenu : public QObject {
     void fileMenuOrder() {
         auto w = Open();
         QStringList texts;
-        for (QAction* bar : w->menuBar()->actions())
-            if (bar->text() == QStringLiteral("&File"))
-                for (QAction* a : bar->menu()->actions())
-                    texts << (a->isSeparator() ? QStringLiteral("--") : a->text());
+        for (QAction* a : MenuEntries(*w, "&File"))
+            texts << (a->isSeparator() ? QStringLiteral("--") : a->text());
         QCOMPARE(texts, (QStringList{"&Write Index", "Write &Page", "&Export Email List", "--",
                                      "&Import...", "Export &CSV...", "Publish &Site...", "E&xit"}));
     }
@@ -170,7 +153,7 @@ class TestDataMenu : public QObject {
             WriteFile("new.csv", "Name,City,Notes\r\nCaf\xC3\xA9 One,Rome,x\r\nTwo,Oslo,y\r\n");
         QString report;
         DialogScript script({ChooseFile(csv), Ok(&report)});
-        FileEntry(*w, "&Import...")->trigger();
+        Menu(*w, "&File > &Import...")->trigger();
         QVERIFY(script.done());
         QVERIFY2(report.startsWith(QStringLiteral("Imported 2 listings from %1 into %2 "
                                                   "(positions 4 to 5).")
@@ -193,7 +176,7 @@ class TestDataMenu : public QObject {
         QString first, report;
         DialogScript script(
             {ChooseFile(mdb), ChooseTable("Customers", &offered, &first), Ok(&report)});
-        FileEntry(*w, "&Import...")->trigger();
+        Menu(*w, "&File > &Import...")->trigger();
         QVERIFY(script.done());
         QVERIFY(offered.contains(QStringLiteral("Customers")));
         QCOMPARE(offered.size(), 9);
@@ -212,7 +195,7 @@ class TestDataMenu : public QObject {
         const std::string before = ReadBytes(db_);
         QString report;
         DialogScript script({ChooseFile(csv), Ok(&report)});
-        FileEntry(*w, "&Import...")->trigger();
+        Menu(*w, "&File > &Import...")->trigger();
         QVERIFY(script.done());
         QCOMPARE(report, QStringLiteral("Nothing was imported. %1, line 3: a quoted value is not "
                                         "closed before the end of the file.")
@@ -227,7 +210,7 @@ class TestDataMenu : public QObject {
         const std::string before = ReadBytes(db_);
         for (const char* entry : {"&Import...", "Export &CSV..."}) {
             DialogScript script({ChooseFile({})});
-            FileEntry(*w, entry)->trigger();
+            Menu(*w, QStringLiteral("&File > ") + entry)->trigger();
             QVERIFY(script.done());
         }
         QCOMPARE(ReadBytes(db_), before);
@@ -245,7 +228,7 @@ class TestDataMenu : public QObject {
         const fs::path csv = folder_->path() / "out.csv";
         QString report;
         DialogScript script({ChooseFile(csv), Ok(&report)});
-        FileEntry(*w, "Export &CSV...")->trigger();
+        Menu(*w, "&File > Export &CSV...")->trigger();
         QVERIFY(script.done());
         QCOMPARE(
             report,
