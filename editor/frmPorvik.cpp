@@ -433,6 +433,16 @@ void frmPorvik::Menu_File_Exit_Click() {
     if (close()) QCoreApplication::exit(0);
 }
 
+namespace {
+
+/// True when porvik_deleted still keeps the listing of `entry`.
+bool IsKept(const std::vector<DeletedListing>& kept, std::int64_t entry) {
+    return std::any_of(kept.begin(), kept.end(),
+                       [entry](const DeletedListing& d) { return d.entry == entry; });
+}
+
+}  // namespace
+
 void frmPorvik::Menu_Edit_Delete_Click() {
     Run([this] {
         DirectoryCursor& c = Cursor();
@@ -459,10 +469,7 @@ void frmPorvik::Menu_Edit_Undo_Delete_Click() {
         } catch (const PorvikError&) {
             // Brought back elsewhere meanwhile: nothing left to undo for it. Any other failure
             // (a busy database) leaves it to try again.
-            const auto kept = c.DeletedListings();
-            if (std::none_of(kept.begin(), kept.end(),
-                             [entry](const DeletedListing& d) { return d.entry == entry; }))
-                deletedThisRun_.pop_back();
+            if (!IsKept(c.DeletedListings(), entry)) deletedThisRun_.pop_back();
             undoDelete_->setEnabled(!deletedThisRun_.empty());
             throw;
         }
@@ -475,10 +482,8 @@ void frmPorvik::Menu_Edit_Opening() {
     if (deletedThisRun_.empty() || !cursor_ || binding_->CommandRunning()) return;
     try {
         const auto kept = cursor_->DeletedListings();
-        std::erase_if(deletedThisRun_, [&kept](std::int64_t entry) {
-            return std::none_of(kept.begin(), kept.end(),
-                                [entry](const DeletedListing& d) { return d.entry == entry; });
-        });
+        std::erase_if(deletedThisRun_,
+                      [&kept](std::int64_t entry) { return !IsKept(kept, entry); });
     } catch (const std::exception&) {
         // Unreadable just now: the entry stays, and Undo Delete says why when chosen.
     }
