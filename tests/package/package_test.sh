@@ -5,6 +5,8 @@
 # lighttpd under the packaged example configuration, and the menu entry and metainfo validate.
 # `cmake --install` into a prefix is checked too.
 set -euo pipefail
+# shellcheck source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 SOURCE=${1:?usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION MULTIARCH}
 BUILD=${2:?}
@@ -23,11 +25,6 @@ trap cleanup EXIT
 export HOME=$WORK XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 step() { echo "--- $*"; }
 
 for tool in lintian dpkg-deb desktop-file-validate appstreamcli lighttpd curl sqlite3; do
@@ -248,8 +245,4 @@ DISPLAY=$display "$WORK/moved/bin/porvik" </dev/null >/dev/null 2>"$WORK/err" ||
 [[ $code == 2 && $(cat "$WORK/err") == "$line" ]] ||
     fail "the installed porvik, moved, on an unreachable display: exit $code: $(cat "$WORK/err")"
 
-if ((failures)); then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "packages: all checks passed"
+finish_checks "packages: all checks passed"
