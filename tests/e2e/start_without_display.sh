@@ -6,6 +6,8 @@
 set -euo pipefail
 # shellcheck source=../support/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# shellcheck source=../support/display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
 PORVIK=${1:?usage: start_without_display.sh PORVIK DESKTOP_MODULE MODULE_DIR_FROM_BINDIR}
 MODULE=${2:?}
@@ -18,15 +20,7 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 LINE='porvik: no display to open the windows on; the batch commands run without one: porvik --help'
 
-# An X display number that nothing listens on, neither as a socket file nor an abstract one.
-display=
-for n in $(seq 4242 4300); do
-    if [[ ! -e /tmp/.X11-unix/X$n ]] && ! grep -q "/tmp/.X11-unix/X$n\$" /proc/net/unix; then
-        display=:$n
-        break
-    fi
-done
-[[ -n $display ]] || { echo "no free display number" >&2; exit 1; }
+display=$(unused_display) || { echo "no free display number" >&2; exit 1; }
 
 # expect WHAT WANT-EXIT WANT-STDERR-PATTERN ENV... -- PROGRAM: runs PROGRAM (no arguments, no
 # input) under `env ENV...`; the exit code must be WANT-EXIT and standard error match the pattern.

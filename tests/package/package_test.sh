@@ -7,6 +7,8 @@
 set -euo pipefail
 # shellcheck source=../support/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# shellcheck source=../support/display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
 SOURCE=${1:?usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION MULTIARCH}
 BUILD=${2:?}
@@ -150,13 +152,7 @@ code=0
 [[ $code == 2 && $(cat "$WORK/err") == "$line" ]] ||
     fail "porvik without a display: exit $code, stderr: $(cat "$WORK/err")"
 # A display that cannot be reached: the unpacked module is loaded and ends in the same line.
-display=
-for n in $(seq 4242 4300); do
-    if [[ ! -e /tmp/.X11-unix/X$n ]] && ! grep -q "/tmp/.X11-unix/X$n\$" /proc/net/unix; then
-        display=:$n
-        break
-    fi
-done
+display=$(unused_display) || display=
 code=0
 DISPLAY=$display "$porvik" </dev/null >/dev/null 2>"$WORK/err" || code=$?
 [[ $code == 2 && $(cat "$WORK/err") == "$line" ]] ||
