@@ -10,6 +10,8 @@
 set -uo pipefail
 # shellcheck source=../support/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# shellcheck source=../support/lighttpd_example.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lighttpd_example.sh"
 
 program=${1:?usage: web_server_examples.sh DRANOVEXS EXAMPLES_FOLDER}
 examples=${2:?usage: web_server_examples.sh DRANOVEXS EXAMPLES_FOLDER}
@@ -122,16 +124,8 @@ for setting in var.porvik_site var.porvik_search var.porvik_address var.porvik_u
     grep -q "^$setting = " "$lighttpd_example" || fail "the lighttpd example has no line '$setting = ...'"
 done
 adapt_lighttpd() {
-    sed -e "s|^var.porvik_site = .*|var.porvik_site = \"$site\"|" \
-        -e "s|^var.porvik_search = .*|var.porvik_search = \"$search\"|" \
-        -e "s|^var.porvik_address = .*|var.porvik_address = \"$address\"|" \
-        -e "s|^var.porvik_user = .*|var.porvik_user = \"\"|" \
-        -e "s|^server.port = .*|server.port = $1|" \
-        -e "s|^server.bind = .*|server.bind = \"127.0.0.1\"|" \
-        -e "s|^server.errorlog = .*|server.errorlog = \"$work/log/error.log\"|" \
-        -e "s|^server.breakagelog = .*|server.breakagelog = \"$work/log/breakage.log\"|" \
-        -e "s|^server.upload-dirs = .*|server.upload-dirs = ( \"$work/uploads\" )|" \
-        "$lighttpd_example" >"$work/lighttpd.conf"
+    adapt_lighttpd_example "$lighttpd_example" "$site" "$search" "$address" "$1" "$work/log" \
+        "$work/uploads" >"$work/lighttpd.conf"
     "$lighttpd" -tt -f "$work/lighttpd.conf" >"$work/log/check.log" 2>&1 && return 0
     echo "FAIL: lighttpd refuses the example configuration:"
     cat "$work/log/check.log"

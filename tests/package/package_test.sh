@@ -9,6 +9,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # shellcheck source=../support/display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
+# shellcheck source=../support/lighttpd_example.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lighttpd_example.sh"
 
 SOURCE=${1:?usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION MULTIARCH}
 BUILD=${2:?}
@@ -171,7 +173,7 @@ step "dranovexs under lighttpd with the example configuration"
 # shellcheck source=../../scripts/lib/lighttpd.sh
 source "$SOURCE/scripts/lib/lighttpd.sh"
 # The unpacked example, adapted: its site-specific settings point into the temporary folder and
-# a free port, and no user to switch to (lighttpd keeps the one it runs as).
+# a free port.
 base=$WORK/lighttpd
 search=$WORK/search
 mkdir -p "$base/log" "$base/tmp" "$search"
@@ -183,16 +185,8 @@ started=
 for try in $(seq 1 20); do
     port=$((20000 + RANDOM % 40000))
     porvik_port_in_use "$port" && continue
-    sed -e "s|^var.porvik_site = .*|var.porvik_site = \"$site\"|" \
-        -e "s|^var.porvik_search = .*|var.porvik_search = \"$search\"|" \
-        -e "s|^var.porvik_address = .*|var.porvik_address = \"http://127.0.0.1:$port\"|" \
-        -e "s|^var.porvik_user = .*|var.porvik_user = \"\"|" \
-        -e "s|^server.port = .*|server.port = $port|" \
-        -e "s|^server.bind = .*|server.bind = \"127.0.0.1\"|" \
-        -e "s|^server.errorlog = .*|server.errorlog = \"$base/log/error.log\"|" \
-        -e "s|^server.breakagelog = .*|server.breakagelog = \"$base/log/breakage.log\"|" \
-        -e "s|^server.upload-dirs = .*|server.upload-dirs = ( \"$base/tmp\" )|" \
-        "$example" >"$base/lighttpd.conf"
+    adapt_lighttpd_example "$example" "$site" "$search" "http://127.0.0.1:$port" "$port" \
+        "$base/log" "$base/tmp" >"$base/lighttpd.conf"
     code=0
     porvik_lighttpd_start "$base" || code=$?
     if ((code == 0)); then
