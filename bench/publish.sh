@@ -7,13 +7,9 @@
 #   bench/publish.sh [build-folder] [listings] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps --bench
-build=${1:-build}
-listings=${2:-100000}
-runs=${3:-3}
-cmake --build "$build" --target porvik >/dev/null
-porvik=$(cd "$build/bin" && pwd)/porvik
-work=$(mktemp -d)
+# shellcheck source=lib/porvik-bench.sh
+source bench/lib/porvik-bench.sh
+porvik_bench_setup 3 "$@"
 hogs=()
 cleanup() {
     local pid
@@ -21,8 +17,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-db="$work/porvik.db"
-export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen  # no login password asked
 
 # shellcheck source=lib/make-directory.sh
 source bench/lib/make-directory.sh

@@ -5,16 +5,9 @@
 #   bench/write-index.sh [build-folder] [listings] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps --bench
-build=${1:-build}
-listings=${2:-100000}
-runs=${3:-5}
-cmake --build "$build" --target porvik >/dev/null
-porvik=$(cd "$build/bin" && pwd)/porvik
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-db="$work/porvik.db"
-export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen  # no login password asked
+# shellcheck source=lib/porvik-bench.sh
+source bench/lib/porvik-bench.sh
+porvik_bench_setup 5 "$@"
 
 # shellcheck source=lib/make-directory.sh
 source bench/lib/make-directory.sh
