@@ -126,10 +126,6 @@ std::string CheckCommand(const CommandLine& line, bool commandSeen) {
     return {};
 }
 
-std::string ListingsText(std::int64_t count) {
-    return std::to_string(count) + (count == 1 ? " listing" : " listings");
-}
-
 /// Makes the listing at 1-based `position` current, as Go To does: MoveFirst, then Move.
 /// A position outside the table is refused before the cursor moves.
 void MoveToPosition(DirectoryCursor& cursor, std::string_view position) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "directory/Listing.h"
 #include "directory/PorvikError.h"
 #include "tools/CsvExport.h"
 #include "tools/CsvImport.h"
@@ -152,8 +153,8 @@ int RunImportCommand(const CommandLine& line, Operator& op) {
 int RunExportCommand(const CommandLine& line, DirectoryCursor& cursor, Operator& op) {
     const DataArguments args = ReadArguments(line);
     const std::int64_t count = ExportCsv(cursor, args.file, args.bom, op);
-    op.ShowMessage("Exported " + std::to_string(count) + (count == 1 ? " listing" : " listings") +
-                   " from " + line.database.string() + " to " + args.file + ".");
+    op.ShowMessage("Exported " + ListingsText(count) + " from " + line.database.string() + " to " +
+                   args.file + ".");
     return 0;
 }
 

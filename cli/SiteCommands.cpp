@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "directory/Listing.h"
 #include "site/PublishCheck.h"
 #include "site/SearchIndex.h"
 #include "site/SitePublisher.h"
@@ -94,8 +95,8 @@ int RunPublish(const SiteArguments& args, DirectoryCursor& cursor, Operator& op,
         return 1;
     }
     if (!check.Errors().empty()) {
-        err << "Left out of the pages and newsites.htm: " << check.ListingsWithErrors()
-            << (check.ListingsWithErrors() == 1 ? " listing" : " listings")
+        err << "Left out of the pages and newsites.htm: "
+            << ListingsText(check.ListingsWithErrors())
             << " with errors (porvik.txt keeps every listing).\n";
     }
     for (const std::string& page : report.stalePages) {

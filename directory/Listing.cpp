@@ -1,4 +1,5 @@
-// Listing: the field table (names, editor limits, captions) and the value test IsPresent.
+// Listing: the field table (names, editor limits, captions), the value test IsPresent and the
+// count text ListingsText.
 #include "directory/Listing.h"
 
 #include <stdexcept>
@@ -58,6 +59,10 @@ const char* FieldLabel(int pos) {
 
 bool IsPresent(const FieldValue& value) {
     return value.has_value() && !value->empty();
+}
+
+std::string ListingsText(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " listing" : " listings");
 }
 
 }  // namespace porvik

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,8 @@ const char* FieldLabel(int pos);
 
 /// True when the value is text of at least one character; no value and "" are not present.
 bool IsPresent(const FieldValue& value);
+
+/// A count of listings as the messages write it: "1 listing", "0 listings", "2 listings".
+std::string ListingsText(std::int64_t count);
 
 }  // namespace porvik

@@ -24,10 +24,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::string ListingsText(std::int64_t n) {
-    return std::to_string(n) + (n == 1 ? " listing" : " listings");
-}
-
 std::string Joined(const std::vector<std::string>& items) {
     std::string s;
     for (const std::string& item : items) {
