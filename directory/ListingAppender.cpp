@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,20 +132,12 @@ void ListingAppender::Impl::CreateNew() {
     // What a killed import of this target left goes first; then a name of our own beside the
     // target, so the rename stays in one file system.
     RemoveLeftTempFiles(target);
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = folder / TempNameFor(target, attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
+    tempFd = CreateTempFileFor(target, 0666, temp);
+    if (tempFd < 0) {
         const std::string reason = std::generic_category().message(errno);
-        temp.clear();
         Refuse("The database file " + target.string() + " cannot be created: " + reason + ".",
                target.string());
     }
-    tempFd = fd;
-    (void)::flock(tempFd, LOCK_EX | LOCK_NB);
     const std::string name = temp.string();
     if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK)

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace porvik {
@@ -117,6 +119,22 @@ std::string TempNameFor(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     return TempPrefixFor(target) + std::to_string(getpid()) + "-" + std::to_string(counter++) +
            "-" + std::to_string(attempt);
+}
+
+int CreateTempFileFor(const std::filesystem::path& target, mode_t mode,
+                      std::filesystem::path& temp) {
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    for (unsigned attempt = 0;; ++attempt) {
+        std::filesystem::path name = folder / TempNameFor(target, attempt);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            temp = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST || attempt >= 100) return -1;
+    }
 }
 
 void RemoveLeftTempFiles(const std::filesystem::path& target) {

@@ -2,7 +2,6 @@
 #include "site/OutputFile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,18 +92,8 @@ OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmap
     RemoveLeftTempFiles(target_);
     // A fresh name beside the target, created exclusively; the mode honours the umask as the
     // target's own creation would, and a private file is the owner's alone from the start.
-    const std::filesystem::path folder = target_.parent_path();
-    const mode_t permissions = access_ == Access::Private ? 0600 : 0666;
-    for (unsigned attempt = 0;; ++attempt) {
-        temp_ = folder / TempNameFor(target_, attempt);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-        if (fd_ >= 0) break;
-        const int error = errno;
-        temp_.clear();
-        if (error != EEXIST || attempt >= 100) Fail("create", error);
-    }
-    // The lock tells a later run's clean-up that this file's writer still lives.
-    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    fd_ = CreateTempFileFor(target_, access_ == Access::Private ? 0600 : 0666, temp_);
+    if (fd_ < 0) Fail("create", errno);
 }
 
 OutputFile::~OutputFile() {

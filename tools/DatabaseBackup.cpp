@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,22 +169,16 @@ std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
 
     // What a killed backup of this target left goes first; then a fresh name beside it.
     RemoveLeftTempFiles(target);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     TemporaryFile temp;
-    for (unsigned attempt = 0;; ++attempt) {
-        const fs::path name = folder / TempNameFor(target, attempt);
-        temp.fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (temp.fd >= 0) {
-            temp.path = name.string();
-            break;
-        }
+    fs::path name;
+    temp.fd = CreateTempFileFor(target, 0600, name);
+    if (temp.fd < 0) {
         const int error = errno;
-        if (error != EEXIST || attempt >= 100)
-            FileError("The backup " + Quoted(target) + " cannot be written: " +
-                          std::strerror(error) + ".",
-                      target);
+        FileError(
+            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(error) + ".",
+            target);
     }
-    (void)::flock(temp.fd, LOCK_EX | LOCK_NB);
+    temp.path = name.string();
     // The copy is no more open to others than the database is.
     ::fchmod(temp.fd, sourceStat.st_mode & 0666);
 
