@@ -58,7 +58,7 @@ TEST_P(CsvRead, GivesTheListings) {
     EXPECT_EQ(s.encoding, c.encoding);
     EXPECT_EQ(s.added, static_cast<std::int64_t>(c.listings.size()));
     ASSERT_TRUE(fs::exists(dir / "new.db"));  // a missing database is created, even for none
-    EXPECT_EQ(ReadTable(dir / "new.db"), c.listings);
+    EXPECT_EQ(ReadAll(dir / "new.db"), c.listings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,7 +291,7 @@ TEST(CsvImport, ReportsMappingIgnoredColumnsAndLongValues) {
     EXPECT_EQ(ImportReportText(preview), "Dry run: 3 listings would be imported from " + csv +
                                              " into " + db + "; nothing was changed." + tail);
     EXPECT_EQ(s.firstPosition, 3);
-    const auto all = ReadTable(dir / "p.db");
+    const auto all = ReadAll(dir / "p.db");
     ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(all[3][NAME], accented + "\xC3\xA9");  // kept whole
     EXPECT_EQ(all[4][NAME], "ok");
@@ -338,7 +338,7 @@ TEST(CsvExport, RoundTripGivesTheSameTable) {
                   bom);
         const ImportSummary s = ImportCsv(csv, copy, {}, CsvEncoding::Detect, op);
         EXPECT_EQ(s.encoding, bom ? "UTF-8 with a byte order mark" : "UTF-8");
-        EXPECT_EQ(ReadTable(copy), listings);
+        EXPECT_EQ(ReadAll(copy), listings);
     }
 }
 

@@ -1,28 +1,13 @@
-// Test support for the imports and the export: the whole table read back, and files written
-// from bytes.
+// Test support for the imports and the export: listings printed in failures, and files written
+// from bytes (the table is read back with ReadAll of tests/support/TempFolder.h).
 #pragma once
 
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "directory/DirectoryCursor.h"
 #include "tests/site/RecordingOperator.h"
-
-namespace porvik::test {
-
-/// Every listing of the table in order (Null and "" kept apart).
-inline std::vector<Listing> ReadTable(const std::filesystem::path& database) {
-    DirectoryCursor cursor(database);
-    std::vector<Listing> all;
-    if (cursor.RecordCount() == 0) return all;
-    for (cursor.MoveFirst(); cursor.HasCurrent(); cursor.MoveNext())
-        all.push_back(cursor.Current());
-    return all;
-}
-
-}  // namespace porvik::test
 
 namespace porvik {
 /// Listings in test failures: the fields that hold something, Null shown as such.

@@ -91,7 +91,7 @@ TEST_P(MdbTable, GivesWhatMdbExportReads) {
     options.maps = c.maps;
     RecordingOperator op;
     const ImportSummary s = ImportMdb(kNwind, c.table, dir / "new.db", options, op);
-    const std::vector<Listing> all = ReadTable(dir / "new.db");
+    const std::vector<Listing> all = ReadAll(dir / "new.db");
     const Reference ref = Export(c.table);
     ASSERT_EQ(all.size(), c.rows);
     ASSERT_EQ(ref.rows.size(), c.rows);
@@ -193,7 +193,7 @@ TEST(MdbImport, BinaryColumnStaysNullAndIsReported) {
     const ImportSummary s = ImportMdb(kNwind, "Employees", dir / "new.db", options, op);
     EXPECT_EQ(s.notes, std::vector<std::string>{
                            "Column Photo holds OLE object data, not text: GRAPHICS stays Null."});
-    for (const Listing& l : ReadTable(dir / "new.db")) EXPECT_EQ(l[GRAPHICS], std::nullopt);
+    for (const Listing& l : ReadAll(dir / "new.db")) EXPECT_EQ(l[GRAPHICS], std::nullopt);
 }
 
 TEST(MdbImport, ListsTheUserTables) {
@@ -212,7 +212,7 @@ TEST(MdbImport, AppendsAfterTheListingsThere) {
     RecordingOperator op;
     const ImportSummary s = ImportMdb(kNwind, "shippers", dir / "p.db", options, op);
     EXPECT_EQ(s.firstPosition, 2);
-    const auto all = ReadTable(dir / "p.db");
+    const auto all = ReadAll(dir / "p.db");
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0][NAME], "already");
     EXPECT_EQ(all[1][NAME], "Speedy Express");
