@@ -1,62 +1,21 @@
 // Tests of the listings the cursor's Delete keeps in porvik_deleted: kept whole in the same
 // transaction, listed newest first, brought back at the end of the table, a table of the wrong
 // shape refused, and a database that is only opened left unchanged.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <ctime>
-#include <functional>
 #include <regex>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
-#include "directory/DirectoryCursor.h"
-#include "directory/PorvikError.h"
-#include "tests/support/TempFolder.h"
+#include "tests/directory/CursorTestSupport.h"
 
 namespace porvik {
 namespace {
 
-namespace fs = std::filesystem;
 using test::AddListings;
+using test::CursorTest;
+using test::DataError;
 using test::MakeListing;
+using test::OtherProgram;
 using test::ReadBytes;
-using test::TempFolder;
-
-/// Plain SQL on the file, as another program (or a person with sqlite3) would run it.
-class Sql {
-  public:
-    explicit Sql(const fs::path& file) {
-        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open");
-    }
-    ~Sql() { sqlite3_close(db_); }
-    void Exec(const std::string& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const std::string message = err ? err : "?";
-            sqlite3_free(err);
-            throw std::runtime_error(sql + ": " + message);
-        }
-    }
-    /// The first column of each row, "<null>" for NULL, joined by ",".
-    std::string Column(const std::string& sql) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
-        std::string out;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            if (!out.empty()) out += ",";
-            out += text ? text : "<null>";
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    }
-
-  private:
-    sqlite3* db_ = nullptr;
-};
+using test::Recorder;
 
 /// The current time in UTC as the kept listings write it, to the second.
 std::string UtcNow() {
@@ -68,7 +27,7 @@ std::string UtcNow() {
     return text;
 }
 
-class DeletedTest : public ::testing::Test {
+class DeletedTest : public CursorTest {
   protected:
     /// Listings A, B, C, D (FILENO 1 to 4); B has every field, some empty and one of no value.
     void SetUp() override {
@@ -101,22 +60,11 @@ class DeletedTest : public ::testing::Test {
         throw std::runtime_error("no listing " + name);
     }
     bool HasDeletedTable() {
-        return Sql(db).Column("SELECT count(*) FROM sqlite_master WHERE name = 'porvik_deleted'") ==
-               "1";
-    }
-    static std::string Refusal(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const PorvikError& e) {
-            EXPECT_EQ(e.kind(), PorvikError::Kind::Data);
-            return e.what();
-        }
-        ADD_FAILURE() << "no PorvikError";
-        return {};
+        return OtherProgram(db).Column(
+                   "SELECT count(*) FROM sqlite_master WHERE name = 'porvik_deleted'") ==
+               std::vector<std::string>{"1"};
     }
 
-    TempFolder dir;
-    fs::path db = dir / "porvik.db";
     Listing b;
 };
 
@@ -160,7 +108,8 @@ TEST_F(DeletedTest, DeleteKeepsTheWholeListingItsRowIdAndTheTime) {
     EXPECT_LE(kept[0].deletedAt.substr(0, 19), to);
     EXPECT_EQ(Names(c), "ACD");
     // The published table keeps its 21 columns and nothing else.
-    EXPECT_EQ(Sql(db).Column("SELECT count(*) FROM pragma_table_info('porvik')"), "21");
+    EXPECT_EQ(OtherProgram(db).Column("SELECT count(*) FROM pragma_table_info('porvik')"),
+              std::vector<std::string>{"21"});
 }
 
 TEST_F(DeletedTest, KeptListingsAreListedNewestFirst) {
@@ -205,11 +154,14 @@ TEST_F(DeletedTest, RestoreOfSeveralIsAllOrNothing) {
     const std::int64_t cc = c.Delete();
     const std::string before = ReadBytes(db);
 
-    EXPECT_NE(Refusal([&] {
+    EXPECT_NE(DataError([&] {
                   c.RestoreDeleted({a, cc + 100});
               }).find("no longer kept"),
               std::string::npos);
-    EXPECT_NE(Refusal([&] { c.RestoreDeleted({a, a}); }).find("no longer kept"), std::string::npos);
+    EXPECT_NE(DataError([&] {
+                  c.RestoreDeleted({a, a});
+              }).find("no longer kept"),
+              std::string::npos);
     EXPECT_EQ(ReadBytes(db), before);
     EXPECT_EQ(KeptNames(c), "CA");
     EXPECT_EQ(c.RecordCount(), 2);
@@ -225,7 +177,7 @@ TEST_F(DeletedTest, ListingBroughtBackByAnotherProgramIsRefusedHere) {
     const std::int64_t entry = window.Delete();
     DirectoryCursor batch(db);
     batch.RestoreDeleted({entry});
-    EXPECT_NE(Refusal([&] { window.RestoreDeleted({entry}); }).find("another program"),
+    EXPECT_NE(DataError([&] { window.RestoreDeleted({entry}); }).find("another program"),
               std::string::npos);
     window.Refresh();
     EXPECT_EQ(Names(window), "ACDB");
@@ -234,8 +186,8 @@ TEST_F(DeletedTest, ListingBroughtBackByAnotherProgramIsRefusedHere) {
 TEST_F(DeletedTest, FailedDeleteKeepsNothingAndMakesNoTable) {
     DirectoryCursor c(db);
     StandOn(c, "B");
-    Sql(db).Exec("DELETE FROM porvik WHERE NAME = 'B'");  // another program was first
-    EXPECT_NE(Refusal([&] { c.Delete(); }).find("no longer exists"), std::string::npos);
+    OtherProgram(db).Exec("DELETE FROM porvik WHERE NAME = 'B'");  // another program was first
+    EXPECT_NE(DataError([&] { c.Delete(); }).find("no longer exists"), std::string::npos);
     EXPECT_FALSE(HasDeletedTable());
 }
 
@@ -249,7 +201,7 @@ TEST_F(DeletedTest, RestoreAfterTheTableWasRebuiltPutsEachFieldInItsColumn) {
     // Another tool rebuilds the table with its columns in reverse order and one more column.
     std::string columns;
     for (int i = kFieldCount - 1; i >= 0; --i) columns += std::string("\"") + FieldName(i) + "\", ";
-    Sql other(db);
+    OtherProgram other(db);
     other.Exec("ALTER TABLE porvik RENAME TO old");
     other.Exec("CREATE TABLE porvik (" + columns + "Notes TEXT DEFAULT 'n')");
     other.Exec("INSERT INTO porvik (" + columns.substr(0, columns.size() - 2) + ") SELECT " +
@@ -260,7 +212,8 @@ TEST_F(DeletedTest, RestoreAfterTheTableWasRebuiltPutsEachFieldInItsColumn) {
     c.RestoreDeleted({entry});
     EXPECT_EQ(c.Current(), b);
     EXPECT_EQ(Names(c), "ACDB");
-    EXPECT_EQ(other.Column("SELECT Notes FROM porvik WHERE NAME = 'B'"), "n");
+    EXPECT_EQ(other.Column("SELECT Notes FROM porvik WHERE NAME = 'B'"),
+              std::vector<std::string>{"n"});
 }
 
 struct ShapeCase {
@@ -272,13 +225,13 @@ struct ShapeCase {
 class WrongShapeTest : public DeletedTest, public ::testing::WithParamInterface<ShapeCase> {};
 
 TEST_P(WrongShapeTest, RefusesDeleteListAndRestoreAndChangesNothing) {
-    Sql(db).Exec(GetParam().sql);
+    OtherProgram(db).Exec(GetParam().sql);
     const std::string before = ReadBytes(db);
     DirectoryCursor c(db);
     StandOn(c, "B");
     for (const std::function<void()>& action : std::vector<std::function<void()>>{
              [&] { c.Delete(); }, [&] { c.DeletedListings(); }, [&] { c.RestoreDeleted({1}); }}) {
-        const std::string message = Refusal(action);
+        const std::string message = DataError(action);
         EXPECT_NE(message.find("porvik_deleted"), std::string::npos) << message;
         EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
     }
@@ -303,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeletedTest, TableMadeElsewhereWithTheColumnsServes) {
     // Another order, lower-case names, an extra column with a default.
-    Sql(db).Exec(
+    OtherProgram(db).Exec(
         "CREATE TABLE porvik_deleted (note TEXT DEFAULT '', url, keywords, description, "
         "grap_link, graphics, website, email, nightno, faxno, dayno, carid, dp, zip, state, city, "
         "address2, address1, contact, name, natlorgcod, fileno, listing_rowid, deleted_at)");
@@ -316,15 +269,7 @@ TEST_F(DeletedTest, TableMadeElsewhereWithTheColumnsServes) {
 }
 
 TEST_F(DeletedTest, RestoreIsAMoveTheObserverHears) {
-    struct Recorder : CursorObserver {
-        void BeforeMove(DirectoryCursor& c) override {
-            log += "before@" + std::to_string(c.AbsolutePosition()) + " ";
-        }
-        void AfterMove(DirectoryCursor& c) override {
-            log += "after@" + std::to_string(c.AbsolutePosition()) + " ";
-        }
-        std::string log;
-    } r;
+    Recorder r;
     DirectoryCursor c(db);
     const std::int64_t entry = c.Delete();  // A
     c.MoveNext();
