@@ -14,6 +14,7 @@ using test::NamesInTable;
 using test::OtherProgram;
 using test::ReadBytes;
 using test::TempFolder;
+using test::WriteBytes;
 
 // --- opening ---
 
@@ -81,9 +82,6 @@ TEST_P(BadFileTest, IsRefusedByNameAndLeftUnchanged) {
     EXPECT_FALSE(fs::exists(file.string() + "-journal"));
 }
 
-void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 void MakeDatabase(const fs::path& file, const std::string& sql) {
     OtherProgram(file).Exec(sql);
 }
@@ -91,9 +89,9 @@ void MakeDatabase(const fs::path& file, const std::string& sql) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFileTest,
     ::testing::Values(
-        BadFileCase{"text", [](const fs::path& f) { WriteText(f, "FILENO,NAME\r\n1,Shop\r\n"); },
+        BadFileCase{"text", [](const fs::path& f) { WriteBytes(f, "FILENO,NAME\r\n1,Shop\r\n"); },
                     " is not an SQLite database."},
-        BadFileCase{"binary", [](const fs::path& f) { WriteText(f, std::string(4096, '\x5a')); },
+        BadFileCase{"binary", [](const fs::path& f) { WriteBytes(f, std::string(4096, '\x5a')); },
                     " is not an SQLite database."},
         BadFileCase{"other table",
                     [](const fs::path& f) { MakeDatabase(f, "CREATE TABLE shops (name TEXT)"); },

@@ -21,11 +21,8 @@ using test::FileNames;
 using test::FileSizeLimit;
 using test::ReadBytes;
 using test::TempFolder;
+using test::WriteBytes;
 namespace fs = std::filesystem;
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 /// The text one writer makes of one value, in a file of its own.
 std::string Written(void (*put)(OutputFile&, std::string_view), std::string_view value) {
@@ -158,7 +155,7 @@ TEST(ValueWriters, CountTheReplacedCharactersOfALongValue) {
 
 TEST(OutputFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
     TempFolder dir;
-    WriteFile(dir / "porvik.txt", "old content that is longer than the new one\r\n");
+    WriteBytes(dir / "porvik.txt", "old content that is longer than the new one\r\n");
     {
         OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
         file.Literal("T:");
@@ -174,7 +171,7 @@ TEST(OutputFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
 
 TEST(OutputFile, RunWithoutCommitLeavesThePreviousFileWhole) {
     TempFolder dir;
-    WriteFile(dir / "porvik.txt", "previous\r\n");
+    WriteBytes(dir / "porvik.txt", "previous\r\n");
     {
         OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
         // Enough to pass through the buffer to the temporary file several times.
@@ -213,7 +210,7 @@ TEST(OutputFile, AppendAddsToTheFileAndCreatesItWhenMissing) {
 
 TEST(OutputFile, AppendWithoutCommitAddsNothing) {
     TempFolder dir;
-    WriteFile(dir / "newsites.htm", "kept\r\n");
+    WriteBytes(dir / "newsites.htm", "kept\r\n");
     {
         OutputFile file(dir / "newsites.htm", OutputFile::Mode::Append);
         file.Literal("half an entry");
@@ -223,7 +220,7 @@ TEST(OutputFile, AppendWithoutCommitAddsNothing) {
 
 TEST(OutputFile, FailureToCreateNamesTheFileAndTheReason) {
     TempFolder dir;
-    WriteFile(dir / "plain", "a regular file\r\n");
+    WriteBytes(dir / "plain", "a regular file\r\n");
     struct Case {
         fs::path target;
         OutputFile::Mode mode;
@@ -274,7 +271,7 @@ TEST(OutputFile, WhatIsNoFileIsNotReplaced) {
         file.Commit();
     });
     EXPECT_EQ(std::string(e.what()), "Could not replace " + (dir / "pipe.csv").string() +
-                                          ": it is not a file (but a device, a pipe or a socket)");
+                                         ": it is not a file (but a device, a pipe or a socket)");
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.csv"));
     EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"pipe.csv"});
 }
@@ -282,7 +279,7 @@ TEST(OutputFile, WhatIsNoFileIsNotReplaced) {
 TEST(OutputFile, WriteFailureIsReportedAndLeavesThePreviousFile) {
     // A file size limit makes the write fail even where permissions do not stop it (root).
     TempFolder dir;
-    WriteFile(dir / "porvik.txt", "previous\r\n");
+    WriteBytes(dir / "porvik.txt", "previous\r\n");
     const PorvikError e = ErrorOf([&] {
         FileSizeLimit limit(1000);
         OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);

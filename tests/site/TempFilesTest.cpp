@@ -22,11 +22,8 @@ namespace {
 using test::FileNames;
 using test::ReadBytes;
 using test::TempFolder;
+using test::WriteBytes;
 namespace fs = std::filesystem;
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 /// The id of a process that has ended (and was reaped).
 pid_t EndedProcessId() {
@@ -97,7 +94,7 @@ TEST(LeftTempFiles, OnlyThoseOfTheTargetWhoseWriterIsGoneAreRemoved) {
         {"porvik.txt.tmp-" + dead + "-0-0", false},
         {"notes.txt", false},
     };
-    for (const Case& c : cases) WriteFile(dir / c.name, "left " + c.name);
+    for (const Case& c : cases) WriteBytes(dir / c.name, "left " + c.name);
     LivingProcess locker(dir / (".porvik.txt.tmp-" + deadToo + "-0-0"));
     fs::create_directory(dir / (".porvik.txt.tmp-" + dead + "-1-0"));
     fs::create_symlink("notes.txt", dir / (".porvik.txt.tmp-" + dead + "-2-0"));
@@ -133,7 +130,7 @@ TEST(LeftTempFiles, LongNamesDoNotShareTheirTemporaryNames) {
     TempFolder dir;
     const std::string dead = Id(EndedProcessId());
     const std::string leftOfTwo = prefixOf(two) + dead + "-0-0";
-    WriteFile(dir / leftOfTwo, "left");
+    WriteBytes(dir / leftOfTwo, "left");
     OutputFile(dir / one, OutputFile::Mode::Replace).Commit();
     EXPECT_TRUE(fs::exists(dir / leftOfTwo));
     // The next write of the other target removes it.
@@ -143,7 +140,7 @@ TEST(LeftTempFiles, LongNamesDoNotShareTheirTemporaryNames) {
 
 TEST(OutputFile, PrivateFileIsTheOwnersAloneAlsoWhenItReplacesAnOpenOne) {
     TempFolder dir;
-    WriteFile(dir / "porvik.conf", "old\n");
+    WriteBytes(dir / "porvik.conf", "old\n");
     fs::permissions(dir / "porvik.conf", fs::perms(0644));
     const mode_t mask = umask(0);
     {

@@ -51,6 +51,11 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+/// Writes `bytes` as the whole content of `file`.
+inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
 /// A listing from (position, value) pairs; every other field has no value.
 inline Listing MakeListing(std::initializer_list<std::pair<int, std::string>> values) {
     Listing l;

@@ -19,12 +19,3 @@ inline void PrintTo(const Listing& l, std::ostream* os) {
     *os << " }";
 }
 }  // namespace porvik
-
-namespace porvik::test {
-
-inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-}
-
-}  // namespace porvik::test
