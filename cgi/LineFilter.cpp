@@ -291,7 +291,7 @@ DRANOVEX_AVX2 std::uint64_t NextHitAvx2(const char* d, std::int64_t stop,
 /// The vector filter over the positions of the piece whose loads stay inside it, with `next`
 /// the loop of one instruction set; i ends at the first position it did not cover. False when
 /// the cap stops the scan.
-template <int NP, class NextHit>
+template <class NextHit>
 __attribute__((always_inline)) inline bool RunFilter(PieceFilter& filter,
                                                      const LinePatterns& patterns,
                                                      const Piece& piece, std::int64_t& i,
@@ -319,7 +319,7 @@ __attribute__((always_inline)) inline bool RunFilter(PieceFilter& filter,
 template <int NP>
 DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
                               std::int64_t& i, std::int64_t& cr) {
-    return RunFilter<NP>(filter, patterns, piece, i, cr, NextHitAvx2<NP>);
+    return RunFilter(filter, patterns, piece, i, cr, NextHitAvx2<NP>);
 }
 
 #undef DRANOVEX_AVX2
@@ -395,7 +395,7 @@ std::uint64_t NextHitSse2(const char* d, std::int64_t stop, const LinePatterns::
 template <int NP>
 bool FilterSse2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
                 std::int64_t& i, std::int64_t& cr) {
-    return RunFilter<NP>(filter, patterns, piece, i, cr, NextHitSse2<NP>);
+    return RunFilter(filter, patterns, piece, i, cr, NextHitSse2<NP>);
 }
 
 #endif
