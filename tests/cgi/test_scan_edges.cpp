@@ -1,14 +1,12 @@
 // The index scan at the edges of its real read sizes (256 KiB reads, the 1 MiB start, 4 MiB
 // chunks) and over a file that changes under it, held against the plain line-by-line search.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "CgiTestSupport.h"
+#include "IndexFileSupport.h"
 #include "searchform.h"
 
 namespace dranovex {
@@ -58,26 +56,6 @@ std::string Search(IndexSource& source, const std::string& query, const ScanOpti
     return out.bytes;
 }
 
-/// A file under the test folder holding `bytes`, removed at the end.
-class TempFile {
-  public:
-    TempFile(const std::string& name, const std::string& bytes)
-        : path_(testing::TempDir() + "porvik-edges-" + std::to_string(::getpid()) + "-" + name) {
-        Write(path_, bytes);
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    static void Write(const std::string& path, const std::string& bytes, const char* mode = "wb") {
-        std::FILE* f = std::fopen(path.c_str(), mode);
-        ASSERT_NE(f, nullptr) << path;
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-    }
-
-  private:
-    std::string path_;
-};
-
 const std::vector<ScanOptions> kRealSizes = {
     ScanOptions{}, ScanOptions{256 * kKiB, 1, true}, ScanOptions{256 * kKiB, 2, true},
     ScanOptions{256 * kKiB, 3, true, false}, ScanOptions{256 * kKiB, 4, false}};
@@ -117,7 +95,7 @@ TEST(ScanEdges, LineEndsOnEveryReadStartAndChunkEdge) {
     const std::string endfile = b.text + "\r\nx ENDFILE: y\r\nT:After needleU:qD:G:K:\r\n";
 
     for (const auto& [name, index] : {std::pair{"plain", b.text}, std::pair{"endfile", endfile}}) {
-        TempFile file(name, index);
+        test::TempFile file(name, index);
         for (const std::string query :
              {"needle", "long needle", "last needle", "zzz", "", "endfile"}) {
             const std::string expected = test::ReferenceSearch(index, query);
@@ -129,18 +107,6 @@ TEST(ScanEdges, LineEndsOnEveryReadStartAndChunkEdge) {
         }
     }
 }
-
-/// The index file, changed by `change` once it is open: the scan goes on over what was opened.
-struct ChangedAfterOpen : FileIndexSource {
-    ChangedAfterOpen(const std::string& path, std::function<void()> change)
-        : FileIndexSource(path), change_(std::move(change)) {}
-    bool Open() override {
-        const bool ok = FileIndexSource::Open();
-        if (ok) change_();
-        return ok;
-    }
-    std::function<void()> change_;
-};
 
 TEST(ScanEdges, AFileReplacedOrGrownAfterItsOpenIsScannedAsItWasOpened) {
     IndexBuilder b;
@@ -156,17 +122,17 @@ TEST(ScanEdges, AFileReplacedOrGrownAfterItsOpenIsScannedAsItWasOpened) {
     for (const std::string query : {"needle", "zzz"}) {
         const std::string expected = test::ReferenceSearch(b.text, query);
         for (const ScanOptions& o : kRealSizes) {
-            TempFile file("changed", b.text);
-            TempFile other("replacement", replacement);
+            test::TempFile file("changed", b.text);
+            test::TempFile other("replacement", replacement);
             // Renamed over, as the index writer replaces it.
-            ChangedAfterOpen replaced(file.path(), [&] {
+            test::ChangedAfterOpen replaced(file.path(), [&] {
                 ASSERT_EQ(std::rename(other.path().c_str(), file.path().c_str()), 0);
             });
             EXPECT_EQ(Search(replaced, query, o), expected) << "replaced, threads " << o.threads;
             // Written on in place: the bytes after the size taken at the open are not read.
-            TempFile::Write(file.path(), b.text);
-            ChangedAfterOpen appended(file.path(),
-                                      [&] { TempFile::Write(file.path(), grown, "ab"); });
+            test::TempFile::Write(file.path(), b.text);
+            test::ChangedAfterOpen appended(
+                file.path(), [&] { test::TempFile::Write(file.path(), grown, "ab"); });
             EXPECT_EQ(Search(appended, query, o), expected) << "grown, threads " << o.threads;
         }
     }

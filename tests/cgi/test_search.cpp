@@ -17,6 +17,7 @@
 
 #include "CgiTestSupport.h"
 #include "CodePage.h"
+#include "IndexFileSupport.h"
 #include "searchform.h"
 
 namespace dranovex {
@@ -473,24 +474,6 @@ TEST(ScanThreads, NoMoreThanTheProcessorsTheProcessMayUseAndTheSizeAllow) {
     EXPECT_EQ(scan(small, all), std::make_pair(std::size_t{1}, before));
 }
 
-/// A file under the test folder holding `bytes`, removed at the end.
-class TempIndexFile {
-  public:
-    explicit TempIndexFile(const std::string& bytes)
-        : path_(testing::TempDir() + "porvik-scan-" + std::to_string(::getpid()) + ".txt") {
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (!f) return;
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-    }
-    ~TempIndexFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 TEST(ScanEquivalence, EveryCandidateLineWhenTheHandlerNeverStops) {
     // More candidate lines in one chunk than one chunk hands over: the merge scans the rest.
     std::mt19937 rng(7);
@@ -537,7 +520,7 @@ TEST(ScanEquivalence, FileReadInChunksMatchesThePlainSearch) {
     std::string index = Listings(30000, " filler text to make the line longer <br>");
     index += Listings(3, " needle");
     index += "T:Last no line end U:lD:needle G:K:";
-    TempIndexFile file(index);
+    test::TempFile file("scan.txt", index);
     for (std::string q : {"q=needle", "q=zzz", "q=shop 29999", "q=endfile", "q="}) {
         const std::string expected = test::ReferenceSearch(index, UrlDecode(q.substr(2)));
         for (const ScanOptions& o :
@@ -564,7 +547,7 @@ TEST(ScanEquivalence, FileThatShrinksDuringTheScanEndsAsAFailedRead) {
     const std::size_t kept = 300000;
     const std::int64_t keptLines = std::count(index.begin(), index.begin() + kept, '\r');
     for (unsigned threads : {1u, 4u}) {
-        TempIndexFile file(index);
+        test::TempFile file("scan.txt", index);
         FileIndexSource source(file.path());
         ASSERT_TRUE(source.Open());
         ASSERT_EQ(::truncate(file.path().c_str(), static_cast<off_t>(kept)), 0);
@@ -576,7 +559,7 @@ TEST(ScanEquivalence, FileThatShrinksDuringTheScanEndsAsAFailedRead) {
         EXPECT_LE(end.linesBefore, keptLines) << "threads " << threads;
         EXPECT_EQ(lines, 0);
     }
-    TempIndexFile file(index);
+    test::TempFile file("scan.txt", index);
     CgiRequest request;
     test::StringSink out, log;
     request.OutputHandle = &out;
@@ -584,15 +567,8 @@ TEST(ScanEquivalence, FileThatShrinksDuringTheScanEndsAsAFailedRead) {
     request.HeaderSent = true;
     request.QUERY_STRING = "q=zzz";
     // The index shrinks between its open and the scan.
-    struct Shrinking : FileIndexSource {
-        using FileIndexSource::FileIndexSource;
-        std::string path;
-        bool Open() override {
-            const bool ok = FileIndexSource::Open();
-            return ok && ::truncate(path.c_str(), 1000) == 0;
-        }
-    } source(file.path());
-    source.path = file.path();
+    test::ChangedAfterOpen source(file.path(),
+                                  [&] { EXPECT_EQ(::truncate(file.path().c_str(), 1000), 0); });
     searchform::searchfile(request, source, ScanOptions{65536, 2, true});
     EXPECT_EQ(log.bytes,
               "dranovexs: cannot read " + file.path() + ": it changed while it was read\n");
