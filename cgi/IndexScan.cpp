@@ -45,6 +45,13 @@ unsigned DefaultThreads(std::int64_t size) {
     return std::max(1u, std::min({kMaxThreads, cpus, bySize}));
 }
 
+/// The scan of a range that could not be read.
+RangeScan FailedScan() {
+    RangeScan failed;
+    failed.failed = true;
+    return failed;
+}
+
 /// A thread's read buffer with its pages all in place from the start: a program that lives for
 /// a millisecond would otherwise stop at each page the first read touches.
 class ReadBuffer {
@@ -99,16 +106,12 @@ class RangeScanner {
             // Room for every block of the scan from the first on.
             if (!buffer_.Reserve(
                     std::max(need, static_cast<std::size_t>(block_ + patterns_.Longest())))) {
-                RangeScan failed;
-                failed.failed = true;
-                return failed;
+                return FailedScan();
             }
             // A read that comes short of the size taken at the open: the file shrank.
             if (index_.ReadAt(buffer_.Data(), need, pos - look) !=
                 static_cast<std::ptrdiff_t>(need)) {
-                RangeScan failed;
-                failed.failed = true;
-                return failed;
+                return FailedScan();
             }
             const Piece piece{buffer_.Data() + look,
                               pos,
@@ -292,9 +295,7 @@ class ChunkPool {
         try {
             return scanner.Scan(from, from + chunk_);
         } catch (const std::bad_alloc&) {
-            RangeScan failed;
-            failed.failed = true;
-            return failed;
+            return FailedScan();
         }
     }
 
