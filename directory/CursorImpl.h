@@ -30,6 +30,8 @@ inline const char* const kGone = "The listing no longer exists; another program 
 
 /// The 21 column names, quoted, each followed by `suffix`, joined by ", ".
 std::string ColumnList(const char* suffix = "");
+/// The statement that makes the table porvik, its 21 columns TEXT, when it is missing.
+std::string CreateListingTableSql();
 /// `text` in lower case (ASCII letters only): SQLite column names ignore letter case.
 std::string Lower(std::string text);
 /// Refuses the database file `name` open in `db` unless its table porvik has the 21 columns (in

@@ -24,6 +24,10 @@ std::string ColumnList(const char* suffix) {
     return s;
 }
 
+std::string CreateListingTableSql() {
+    return "CREATE TABLE IF NOT EXISTS porvik (" + ColumnList(" TEXT") + ")";
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -74,7 +78,7 @@ void DirectoryCursor::Impl::CheckTable() {
 }
 
 void DirectoryCursor::Impl::CreateTable() {
-    const std::string sql = "CREATE TABLE IF NOT EXISTS porvik (" + ColumnList(" TEXT") + ")";
+    const std::string sql = cursor_impl::CreateListingTableSql();
     char* err = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string message = "The table porvik cannot be created in " + path.string() + ": " +

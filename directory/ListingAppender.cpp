@@ -108,7 +108,7 @@ void ListingAppender::Impl::OpenExisting() {
     if (fs::file_size(target, ec) == 0 && !ec) {
         // A file of 0 bytes is a new database, as for the cursor; the table is part of the
         // transaction, so a failed import leaves the file empty.
-        Exec(("CREATE TABLE porvik (" + ColumnList() + ")").c_str(), "cannot be written");
+        Exec(cursor_impl::CreateListingTableSql().c_str(), "cannot be written");
     }
     CheckTable();
     sqlite3_stmt* count = nullptr;
@@ -148,7 +148,7 @@ void ListingAppender::Impl::CreateNew() {
     Exec("PRAGMA synchronous = OFF", "cannot be created");
     Exec("BEGIN", "cannot be created");
     open = true;
-    Exec(("CREATE TABLE porvik (" + ColumnList() + ")").c_str(), "cannot be created");
+    Exec(cursor_impl::CreateListingTableSql().c_str(), "cannot be created");
 }
 
 void ListingAppender::Impl::CheckTable() {
