@@ -15,7 +15,7 @@
 #include "cli/DataCommands.h"
 #include "cli/SiteCommands.h"
 #include "directory/DirectoryCursor.h"
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "site/SiteWriters.h"
 #include "tools/DatabaseBackup.h"
 #include "tools/DeletedListingTools.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "directory/Listing.h"
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tools/CsvExport.h"
 #include "tools/CsvImport.h"
 #include "tools/MdbImport.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "directory/DirectoryCursor.h"
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

@@ -15,7 +15,7 @@
 
 #include "directory/CursorImpl.h"
 #include "directory/DeletedListings.h"
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "directory/CursorImpl.h"
-#include "directory/PorvikError.h"
-#include "directory/TempFiles.h"
+#include "files/PorvikError.h"
+#include "files/TempFiles.h"
 
 namespace porvik {
 

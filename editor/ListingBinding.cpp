@@ -6,8 +6,8 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 
-#include "directory/PorvikError.h"
 #include "editor/DataControl.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "directory/PorvikError.h"
 #include "editor/frmPublishSite.h"
+#include "files/PorvikError.h"
 #include "site/PublishCheck.h"
 #include "site/SitePublisher.h"
 #include "site/SiteWriters.h"

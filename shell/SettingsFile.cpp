@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "site/CodePage.h"
-#include "site/OutputFile.h"
+#include "files/CodePage.h"
+#include "files/OutputFile.h"
 
 namespace porvik {
 

@@ -1,7 +1,7 @@
 // ListingPage: the "Write Page" button's page and newsites.htm line.
 #include "site/ListingPage.h"
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "site/FileNumber.h"
 #include "site/SiteWriters.h"
 #include "site/TextRules.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "directory/Listing.h"
-#include "site/OutputFile.h"
+#include "files/OutputFile.h"
 
 namespace porvik {
 

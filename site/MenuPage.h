@@ -2,7 +2,7 @@
 #pragma once
 
 #include "directory/Listing.h"
-#include "site/OutputFile.h"
+#include "files/OutputFile.h"
 
 namespace porvik {
 

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "directory/TableWalk.h"
+#include "files/OutputFile.h"
 #include "site/FileNumber.h"
-#include "site/OutputFile.h"
 #include "site/TextRules.h"
 
 namespace porvik {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "directory/Listing.h"
-#include "site/OutputFile.h"
+#include "files/OutputFile.h"
 
 namespace porvik {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "directory/PorvikError.h"
 #include "directory/TableWalk.h"
+#include "files/OutputFile.h"
+#include "files/PorvikError.h"
 #include "site/ListingPage.h"
-#include "site/OutputFile.h"
 #include "site/SearchIndex.h"
 #include "site/TextRules.h"
 

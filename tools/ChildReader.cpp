@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "directory/PorvikError.h"
 #include "directory/TableWalk.h"
-#include "site/OutputFile.h"
+#include "files/OutputFile.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

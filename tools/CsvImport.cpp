@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "directory/PorvikError.h"
-#include "site/CodePage.h"
+#include "files/CodePage.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

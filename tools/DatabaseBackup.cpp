@@ -13,8 +13,8 @@
 #include <string>
 #include <system_error>
 
-#include "directory/PorvikError.h"
-#include "directory/TempFiles.h"
+#include "files/PorvikError.h"
+#include "files/TempFiles.h"
 
 namespace porvik {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

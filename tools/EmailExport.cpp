@@ -2,7 +2,7 @@
 #include <string>
 
 #include "directory/TableWalk.h"
-#include "site/OutputFile.h"
+#include "files/OutputFile.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "directory/ListingAppender.h"
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tools/ChildReader.h"
 
 namespace porvik {

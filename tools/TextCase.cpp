@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "site/CodePage.h"
+#include "files/CodePage.h"
 
 namespace porvik {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "directory/DirectoryCursor.h"
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik::test {

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "tests/editor/EditorWindowFixture.h"
-#include "tests/site/RecordingOperator.h"
+#include "tests/support/RecordingOperator.h"
 #include "tools/CsvImport.h"
 
 using porvik::DirectoryCursor;

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "directory/DirectoryCursor.h"
-#include "directory/PorvikError.h"
 #include "editor/DataControl.h"
 #include "editor/ListingBinding.h"
+#include "files/PorvikError.h"
 #include "tests/support/TempFolder.h"
 
 using porvik::DataControl;

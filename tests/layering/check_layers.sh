@@ -14,18 +14,19 @@ cd "$root" || exit 2
 # "libcsv" and "libmdb" (mdbtools.h and its glib) for the importers' readers; every other <...>
 # header is the standard or the system library.
 declare -A may_use=(
-    [directory]="sqlite"
-    [site]="directory sqlite"
-    [tools]="site directory sqlite libcsv libmdb"
-    [cli]="tools site directory sqlite"
-    [editor]="tools site directory sqlite qt"
-    [shell]="editor cli tools site directory sqlite qt sodium"
+    [files]=""
+    [directory]="files sqlite"
+    [site]="directory files sqlite"
+    [tools]="site directory files sqlite libcsv libmdb"
+    [cli]="tools site directory files sqlite"
+    [editor]="tools site directory files sqlite qt"
+    [shell]="editor cli tools site directory files sqlite qt sodium"
     [cgi]=""
-    [bench]="tools site directory sqlite"
-    [tests]="directory sqlite"
-    [tests/support]="directory sqlite"
+    [bench]="tools site directory files sqlite"
+    [tests]="directory files sqlite"
+    [tests/support]="directory files sqlite"
 )
-layers="directory site tools cli editor shell cgi"
+layers="files directory site tools cli editor shell cgi"
 
 # The row whose rules a file follows: its top folder; below tests/ and bench/ the layer it
 # tests, else the folder itself (tests/support), or tests or bench for a file directly there.
@@ -70,7 +71,7 @@ target_of() {
     if [[ -e $dir/$name ]]; then found=$dir/$name; else
         own=$(layer_of "$includer")
         [[ -d $own ]] || own=
-        found=$(find $own directory site tools cli editor shell cgi -name "$name" -print -quit 2>/dev/null)
+        found=$(find $own $layers -name "$name" -print -quit 2>/dev/null)
     fi
     [[ -z $found ]] && { echo "?"; return; }
     case $found in

@@ -9,8 +9,9 @@ trap 'rm -rf "$work"' EXIT
 # A tree with one file in each layer, every include allowed.
 base() {
     rm -rf "$work/tree"
-    mkdir -p "$work/tree"/{directory,site,tools,cli,editor,shell,cgi,tests/support,tests/cli}
+    mkdir -p "$work/tree"/{files,directory,site,tools,cli,editor,shell,cgi,tests/support,tests/cli}
     cd "$work/tree" || exit 2
+    : > files/Output.h
     printf '#include <sqlite3.h>\n#include <string>\n' > directory/Listing.h
     printf '#include "directory/Listing.h"\n' > site/Page.cpp
     printf '#include "site/Page.h"\n#include <csv.h>\n' > tools/Import.cpp
@@ -61,6 +62,9 @@ plugins/Extra.cpp|#include <string>|plugins/Extra.cpp: the folder plugins has no
 tests/e2e/Drive.cpp|#include <string>|tests/e2e/Drive.cpp: the folder tests/e2e has no row
 bench/lib/Make.c|#include <stdio.h>|bench/lib/Make.c: the folder bench/lib has no row
 shell/Start.cpp|#include "cli/Commands.h"|pass
+files/Output.cpp|#include "directory/Listing.h"|files/Output.cpp:1: files may not include directory/Listing.h
+files/Output.cpp|#include <sqlite3.h>|files/Output.cpp:1: files may not include sqlite3.h
+directory/Listing.h|#include "files/Output.h"|pass
 CASES
 
 # A build folder (CMakeCache.txt at its top) is not read, whatever it holds.

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "site/SiteWriters.h"
-#include "tests/site/FailureHelpers.h"
-#include "tests/site/RecordingOperator.h"
+#include "tests/files/FailureHelpers.h"
 #include "tests/site/SampleListings.h"
+#include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik {

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <map>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "site/SitePublisher.h"
 #include "site/SiteWriters.h"
-#include "tests/site/RecordingOperator.h"
 #include "tests/site/SampleListings.h"
+#include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik::test {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 namespace porvik::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools/DataTestSupport.h"
 #include "tools/CsvExport.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "directory/DirectoryCursor.h"
-#include "tests/site/RecordingOperator.h"
+#include "tests/support/RecordingOperator.h"
 
 namespace porvik {
 /// Listings in test failures: the fields that hold something, Null shown as such.

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/DatabaseBackup.h"
 

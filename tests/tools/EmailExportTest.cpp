@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "directory/PorvikError.h"
-#include "tests/site/RecordingOperator.h"
+#include "files/PorvikError.h"
+#include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/RecordTools.h"

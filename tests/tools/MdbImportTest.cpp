@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools/DataTestSupport.h"
 #include "tools/MdbImport.h"

@@ -1,7 +1,7 @@
 // Tests of Find, Search by e-mail, Find Next and Go To on small tables.
 #include <gtest/gtest.h>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/RecordTools.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/RecordTools.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "directory/DirectoryCursor.h"
-#include "tests/site/RecordingOperator.h"
+#include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik::test {

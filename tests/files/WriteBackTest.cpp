@@ -1,5 +1,5 @@
 // Tests of WriteBack: the write-back asked for once enough bytes are pending, the file unchanged.
-#include "site/WriteBack.h"
+#include "files/WriteBack.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

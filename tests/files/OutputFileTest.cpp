@@ -1,6 +1,6 @@
 // Tests of the output files: the value writers, atomic replacement, appending, and reported
 // failures that leave earlier files whole.
-#include "site/OutputFile.h"
+#include "files/OutputFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "directory/PorvikError.h"
-#include "tests/site/FailureHelpers.h"
+#include "files/PorvikError.h"
+#include "tests/files/FailureHelpers.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "site/CodePage.h"
-#include "site/WriteBack.h"
+#include "files/CodePage.h"
+#include "files/WriteBack.h"
 
 namespace porvik {
 

@@ -1,5 +1,5 @@
 // PlainRun: the end of a plain ASCII run, sixteen bytes at a time with SSE2.
-#include "site/PlainRun.h"
+#include "files/PlainRun.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

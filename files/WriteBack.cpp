@@ -1,5 +1,5 @@
 // WriteBack: the write-back of a replaced file started every few MiB.
-#include "site/WriteBack.h"
+#include "files/WriteBack.h"
 
 #include <fcntl.h>
 

@@ -1,5 +1,5 @@
 // OutputFile: buffered Windows-1252 output, atomic replacement and appending.
-#include "site/OutputFile.h"
+#include "files/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "directory/PorvikError.h"
-#include "site/PlainRun.h"
-#include "directory/TempFiles.h"
+#include "files/PlainRun.h"
+#include "files/PorvikError.h"
+#include "files/TempFiles.h"
 
 namespace porvik {
 

@@ -1,5 +1,5 @@
 // Tests of the code page: UTF-8 text to Windows-1252 bytes, with the two forms of replacement.
-#include "site/CodePage.h"
+#include "files/CodePage.h"
 
 #include <gtest/gtest.h>
 

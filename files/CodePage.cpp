@@ -1,5 +1,5 @@
 // CodePage: UTF-8 decoding and the Windows-1252 table.
-#include "site/CodePage.h"
+#include "files/CodePage.h"
 
 #include <charconv>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 namespace porvik::test {
 

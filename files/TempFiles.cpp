@@ -1,5 +1,5 @@
 // TempFiles: temporary names beside a target, and the clean-up after a run that was killed.
-#include "directory/TempFiles.h"
+#include "files/TempFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Tests of EndOfPlainRun: the first byte to look at, found at every place, from every start.
-#include "site/PlainRun.h"
+#include "files/PlainRun.h"
 
 #include <gtest/gtest.h>
 

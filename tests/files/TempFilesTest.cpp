@@ -1,6 +1,6 @@
 // Tests of the clean-up of temporary files that killed runs left: only those of the same target
 // whose writer is gone are removed, before the next write of that target starts.
-#include "directory/TempFiles.h"
+#include "files/TempFiles.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 
 #include <fstream>
 
-#include "site/OutputFile.h"
-#include "tests/site/FailureHelpers.h"
+#include "files/OutputFile.h"
+#include "tests/files/FailureHelpers.h"
 #include "tests/support/TempFolder.h"
 
 namespace porvik {

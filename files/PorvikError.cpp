@@ -1,5 +1,5 @@
 // PorvikError: the engine's error, a readable message plus the file or statement it concerns.
-#include "directory/PorvikError.h"
+#include "files/PorvikError.h"
 
 #include <utility>
 
