@@ -20,13 +20,16 @@ declare -A may_use=(
     [tools]="site directory files sqlite libcsv libmdb"
     [cli]="tools site directory files sqlite"
     [editor]="tools site directory files sqlite qt"
-    [shell]="editor cli tools site directory files sqlite qt sodium"
+    [windows]="directory files sqlite qt"
+    [login]="windows directory files sqlite qt sodium"
+    [browser]="windows directory files sqlite qt"
+    [app]="login browser windows editor cli tools site directory files sqlite qt sodium"
     [cgi]=""
     [bench]="tools site directory files sqlite"
     [tests]="directory files sqlite"
     [tests/support]="directory files sqlite"
 )
-layers="files directory site tools cli editor shell cgi"
+layers="files directory site tools cli editor windows login browser app cgi"
 
 # The row whose rules a file follows: its top folder; below tests/ and bench/ the layer it
 # tests, else the folder itself (tests/support), or tests or bench for a file directly there.

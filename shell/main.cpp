@@ -1,4 +1,0 @@
-// porvik: the city directory desktop program.
-#include "shell/Module1.h"
-
-int main(int argc, char** argv) { return porvik::Module1Main(argc, argv); }
