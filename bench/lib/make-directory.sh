@@ -1,14 +1,13 @@
 # Shared by the benchmarks: make_directory DB LISTINGS writes a directory database of LISTINGS
 # realistic listings into the new file DB, in one transaction.
 
+# shellcheck source=../../tests/support/listing_table.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/listing_table.sh"
+
 make_directory() {
     # Listings built from word lists by a hash of the row number: varied names, addresses, phone
     # numbers, descriptions of 100 to 400 characters, keywords; some fields without value.
-    sqlite3 "$1" <<SQL
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-  ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-  NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-  Keywords TEXT, URL TEXT);
+    new_directory "$1" <<SQL
 BEGIN;
 WITH RECURSIVE
   n(i, h) AS (SELECT 1, 2654435761 % 4294967296

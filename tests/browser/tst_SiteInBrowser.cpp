@@ -23,13 +23,9 @@ namespace {
 
 constexpr int kLoadTimeout = 20000;
 
-/// Three listings; "pizza" is in the first two only (names, keywords), never in the third, and
-/// "café" only in the third.
+/// Three listings, put into the table porvik that tests/support/listing_table.sh makes; "pizza"
+/// is in the first two only (names, keywords), never in the third, and "café" only in the third.
 const char* const kListings = R"SQL(
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-    Keywords TEXT, URL TEXT);
 INSERT INTO porvik (FILENO, NAME, CONTACT, ADDRESS1, CITY, STATE, ZIP, DAYNO, EMAIL, Description,
     Keywords, URL)
 VALUES ('000101', 'Blue Pizza Shop', 'Ann Lee', '12 Main St', 'Athens', 'GA', '30601',
@@ -163,7 +159,9 @@ class tst_SiteInBrowser : public QObject {
         const QString db = work_.filePath(QStringLiteral("porvik.db"));
         site_ = work_.filePath(QStringLiteral("site"));
         QVERIFY(QDir().mkpath(site_));
-        QCOMPARE(RunProgram(QStringLiteral(SQLITE3_PROGRAM), {db}, work_.path(), kListings), 0);
+        QCOMPARE(RunProgram(QStringLiteral("bash"), {QStringLiteral(LISTING_TABLE_SCRIPT), db},
+                            work_.path(), kListings),
+                 0);
         const QStringList database = {QStringLiteral("--database"), db};
         QCOMPARE(RunProgram(QStringLiteral(PORVIK_PROGRAM),
                             database + QStringList{QStringLiteral("publish"),

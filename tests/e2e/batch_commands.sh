@@ -4,6 +4,8 @@
 set -euo pipefail
 # shellcheck source=../support/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# shellcheck source=../support/listing_table.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
 
 PORVIK=${1:?usage: batch_commands.sh PATH-TO-PORVIK}
 WORK=$(mktemp -d)
@@ -46,11 +48,7 @@ err_is() {
     [[ "$(cat err)" == "$1" ]] || fail "stderr is \"$(cat err)\", expected \"$1\""
 }
 
-sqlite3 dir.db <<'SQL'
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-    Keywords TEXT, URL TEXT);
+new_directory dir.db <<'SQL'
 INSERT INTO porvik (FILENO, NATLORGCOD, NAME, CONTACT, ADDRESS1, CITY, STATE, ZIP, DP, DAYNO,
     NIGHTNO, EMAIL, GRAPHICS, GRAP_LINK, Description, Keywords, URL)
 VALUES ('000101', 'R12', 'Blue Pizza Shop', 'Ann Lee', '12 Main St', 'Athens', 'GA', '30601',

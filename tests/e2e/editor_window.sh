@@ -5,6 +5,8 @@
 # sqlite3 and the files against what the batch commands write for the same listings.
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
+# shellcheck source=../support/listing_table.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
 
 PORVIK=${1:?usage: editor_window.sh PATH-TO-PORVIK}
 PORVIK=$(cd "$(dirname "$PORVIK")" && pwd)/$(basename "$PORVIK")   # the test runs elsewhere
@@ -76,11 +78,7 @@ poll() {
 sql() { sqlite3 -cmd '.timeout 5000' "$DB" "$@"; }
 
 # The listings: what the third one holds is compared with the batch commands' output later.
-sqlite3 "$DB" <<'SQL'
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-    Keywords TEXT, URL TEXT);
+new_directory "$DB" <<'SQL'
 INSERT INTO porvik VALUES ('000101', 'R12', 'Blue Heron Cafe', 'Ana Lindqvist',
     '12 Harbour Street', 'Suite 2', 'Quillmere', 'GA', '30601', 'A1', 'C7', '404-555-0101',
     '404-555-0102', '706-555-0103', 'hello@blueheron.example', 'Blue Heron Cafe', 'heron.gif',

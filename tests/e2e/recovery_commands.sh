@@ -4,6 +4,8 @@
 set -euo pipefail
 # shellcheck source=../support/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# shellcheck source=../support/listing_table.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
 
 PORVIK=${1:?usage: recovery_commands.sh PATH-TO-PORVIK}
 WORK=$(mktemp -d)
@@ -29,11 +31,7 @@ expect() {  # expect WHAT GOT WANTED
     [[ $2 == "$3" ]] || fail "$1: got \"$2\", expected \"$3\""
 }
 
-sqlite3 dir.db <<'SQL'
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-    Keywords TEXT, URL TEXT);
+new_directory dir.db <<'SQL'
 INSERT INTO porvik (FILENO, NAME, CITY) VALUES ('000101', 'Blue Pizza Shop', 'Athens');
 INSERT INTO porvik (FILENO, NAME, CONTACT, Description)
     VALUES ('000102', 'Book Nook', '', 'two' || char(13, 10) || 'lines');

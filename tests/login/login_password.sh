@@ -2,6 +2,8 @@
 # End-to-end test of the login password: `porvik set-password` stores only a hash, and the batch
 # commands ask for the password first and refuse a wrong one before doing any work.
 set -euo pipefail
+# shellcheck source=../support/listing_table.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
 
 PORVIK=${1:?usage: login_password.sh PATH-TO-PORVIK}
 WORK=$(mktemp -d)
@@ -28,11 +30,7 @@ run() {
     fi
 }
 
-sqlite3 dir.db <<'SQL'
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-    Keywords TEXT, URL TEXT);
+new_directory dir.db <<'SQL'
 INSERT INTO porvik (FILENO, NAME, CITY) VALUES ('000101', 'Blue Pizza Shop', 'Athens');
 SQL
 

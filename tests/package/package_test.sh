@@ -7,6 +7,8 @@
 set -euo pipefail
 # shellcheck source=../support/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+# shellcheck source=../support/listing_table.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
 # shellcheck source=../support/display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 # shellcheck source=../support/lighttpd_example.sh
@@ -131,11 +133,7 @@ got=$(env -i REQUEST_METHOD=GET QUERY_STRING=--version "$dranovexs" --version | 
 step "porvik --database T write-index"
 site=$WORK/site
 mkdir -p "$site"
-sqlite3 "$WORK/dir.db" <<'SQL'
-CREATE TABLE porvik (FILENO TEXT, NATLORGCOD TEXT, NAME TEXT, CONTACT TEXT, ADDRESS1 TEXT,
-    ADDRESS2 TEXT, CITY TEXT, STATE TEXT, ZIP TEXT, DP TEXT, CARID TEXT, DAYNO TEXT, FAXNO TEXT,
-    NIGHTNO TEXT, EMAIL TEXT, WEBSITE TEXT, GRAPHICS TEXT, GRAP_LINK TEXT, Description TEXT,
-    Keywords TEXT, URL TEXT);
+new_directory "$WORK/dir.db" <<'SQL'
 INSERT INTO porvik (FILENO, NAME, CITY, EMAIL, Description, Keywords, URL) VALUES
     ('000101', 'Blue Pizza Shop', 'Athens', 'ann@bluepizza.example', 'Wood oven pizza',
      'pizza', 'sites/000101.htm'),
