@@ -1,7 +1,27 @@
-// The scan of porvik.txt: ranges read block by block into a buffer of the thread's own and
-// filtered, handed over in file order. The request's thread scans the start alone; the rest goes
-// out in chunks to a few threads, the request's own among them, a handful of chunks ahead of the
-// merge, which stops at the line the search ends on.
+// The scan of porvik.txt for the search: ranges read block by block and filtered, handed over
+// in file order.
+//
+// Reading guide.
+// - Lines. A line ends at a CR or at a CR LF; the LF of a CR LF belongs to no line, a lone LF
+//   stays inside its line. A line is numbered by the CR bytes before it: each range counts its
+//   own CRs, and the merge adds up the counts of the ranges before.
+// - Three stages. The filter (LineFilter) finds, in one block, the lines that hold the query or
+//   "ENDFILE:" (the candidates) and counts the CRs on the way. The range scan (RangeScanner)
+//   reads a range block by block into its thread's own buffer and filters it, until the range
+//   ends or kLineCap candidates are in. The ordered merge (Merger) takes the ranges in file
+//   order, numbers their candidates, reads whole the few that cross a block (ReadLineAt), hands
+//   each to the search, and finishes on its own thread a range the cap stopped.
+// - Threads. The first kInlineBlocks blocks are scanned on the request's thread alone, so that
+//   a search that ends there starts none. The rest goes out in chunks of kBlocksPerChunk blocks
+//   to a ChunkPool of at most kMaxThreads threads, the request's own included, and only when
+//   the index holds kBytesPerThread (8 MiB) for each of them (DefaultThreads; a second thread
+//   from 16 MiB on): on less a thread's start costs more than it saves. The pool scans at most
+//   threads + 1 chunks ahead of the merge, so memory stays flat however large the index.
+// - Invariants. Each line is handed over at most once, in file order, with the count of the
+//   lines before it; a line that crosses ranges goes with the first range that finds it. Only the
+//   bytes of the size taken at the open are read; a read that comes short is a failed scan, never
+//   a shorter index. A range stopped by the cap holds the end of the search (see kLineCap), so for
+//   the search the merge never has to finish one; only a handler that goes on makes it.
 #include "IndexScan.h"
 
 #include <sched.h>
@@ -19,6 +39,7 @@
 #include <vector>
 
 #include "LineFilter.h"
+#include "searchform.h"
 
 namespace dranovex {
 
@@ -27,6 +48,10 @@ namespace {
 /// Lines one range hands over before it stops and leaves the rest to the merge: more than any
 /// search takes, since every line handed over either ends it or is a match.
 constexpr std::size_t kLineCap = 64;
+// A range may first hand over a line that the range before already handed over; the search ends
+// at its 50th match at the latest, so those 50 must still fit after it.
+static_assert(kLineCap >= SEARCH_MAXIMUM + 1,
+              "a range stopped by the line cap must hold the end of the search");
 constexpr std::int64_t kBlocksPerChunk = 16;
 constexpr std::int64_t kInlineBlocks = 4;
 constexpr unsigned kMaxThreads = 4;

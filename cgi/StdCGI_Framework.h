@@ -81,6 +81,13 @@ inline constexpr int kPairListSize = 256;
 using PairList = std::array<FieldPair, kPairListSize>;
 
 /// The whole request, captured once; nothing after ReadRequest reads the environment.
+///
+/// The frame captures every field the page code of a CGI program may want, whether or not this
+/// program's pages use it, so that a page added later finds the request whole. Nothing reads
+/// SERVER_SOFTWARE, SERVER_PROTOCOL, GATEWAY_INTERFACE, PATH_INFO, PATH_TRANSLATED, SCRIPT_PATH,
+/// CGI_URL, CONTENT_TYPE, HTTP_ACCEPT, DOCUMENT_ROOT, FormFields, Cookies and InputHandle today
+/// (the search takes its text from PostBody or QUERY_STRING); they cost a few bytes of a
+/// request that lives for a millisecond.
 struct CgiRequest {
     std::string SERVER_SOFTWARE;
     std::string SERVER_NAME;
@@ -89,6 +96,9 @@ struct CgiRequest {
     std::string GATEWAY_INTERFACE;
     std::string REQUEST_METHOD;
     std::string PATH_INFO;
+    /// PATH_TRANSLATED, SCRIPT_PATH and DOCUMENT_ROOT are file paths, held in the Windows form
+    /// (every "/" a "\", no "\" at the end of the root) that page code written for this frame
+    /// expects of them; as nothing reads them, the form changes no answer.
     std::string PATH_TRANSLATED;
     std::string SCRIPT_NAME;
     std::string SCRIPT_PATH;
@@ -103,7 +113,7 @@ struct CgiRequest {
     std::string HTTPS;          ///< "on" when the server answers over TLS
     std::string DRANOVEX_SITE;  ///< the site's own address, scheme://host[:port], when configured
     std::string PostBody;
-    PairList FormFields;
+    PairList FormFields;  ///< the body's fields, then the query string's, decoded
     std::int16_t FormFieldCount = 0;
     PairList Cookies;
     std::int16_t CookieCount = 0;
@@ -134,9 +144,10 @@ void LogLine(const CgiRequest& request, std::string_view text);
 /// True for a POST request (the method in any letter case).
 bool IsPost(const CgiRequest& request);
 
-/// Cuts `text` at `pairSeparator` into pieces (dropping `skip` characters after each separator)
-/// and stores each piece, split at the first `nameSeparator` and decoded, in `list` from index
-/// `count` on; `count` stops at `maximum`. Throws CgiFailure from UrlDecode.
+/// Cuts `text` at `pairSeparator` into pieces, each next one beginning `skip` characters on from
+/// the separator (1: just after it; 2 for cookies, dropping the blank of "; " too), and stores
+/// each piece, split at the first `nameSeparator` and decoded, in `list` from index `count` on;
+/// `count` stops at `maximum`. Throws CgiFailure from UrlDecode.
 void SplitPairs(std::string_view text, PairList& list, char pairSeparator, char nameSeparator,
                 std::int16_t skip, std::int16_t& count, std::int16_t maximum);
 
@@ -164,7 +175,9 @@ std::string SiteAddress(const CgiRequest& request);
 /// True for a plain host name (letters, digits, dots, hyphens) or a bracketed IPv6 address.
 bool IsPlainHost(std::string_view host);
 
-/// What the program answered; the exit status of the process.
+/// What one run did: answered the request (a results or error page), or found no web server
+/// and wrote the message to `messages`. For the callers and tests only: the program exits 0
+/// either way, as a CGI program does once it has answered (the answer is the page).
 enum class RunOutcome { Answered, NoWebServer };
 
 /// One whole request: the server check, the capture, the results page, or the error page.
