@@ -214,7 +214,8 @@ int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator&
                 std::ostream& err, std::ostream& out) {
     const std::string& command = line.command;
     if (command == "restore-deleted") return RunRestoreDeleted(line, cursor, op, out);
-    if (IsSiteCommand(command)) return RunSiteCommand(command, line.arguments, cursor, op, err, out);
+    if (IsSiteCommand(command))
+        return RunSiteCommand(command, line.arguments, cursor, op, err, out);
     if (command == "export-csv") return RunExportCommand(line, cursor, op);
     if (command == "write-index") {
         WriteSearchIndex(cursor, op);
@@ -417,9 +418,7 @@ void BatchOperator::ShowMessage(const std::string& text) {
     err_ << text << "\n" << std::flush;
 }
 
-void BatchOperator::SetCaption(const std::string&) {
-    EndProgress();  // the long run is over
-}
+void BatchOperator::SetCaption(const std::string&) {}
 
 void BatchOperator::ReportProgress(std::int64_t pass, std::int64_t) {
     if (!showProgress_) return;

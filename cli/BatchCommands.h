@@ -45,8 +45,8 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err,
 /// The Operator of the batch commands. Messages go to `err`, one per line. Progress becomes one
 /// counter line, "Working on  N" rewritten in place ("\r"), when `showProgress` is set
 /// (standard error is a terminal); the line is redrawn at most once per `interval` and always
-/// for the last pass reported, and ended with a newline by the next message or caption, the end
-/// of the command or an error. The terminal has no caption: SetCaption only ends the line.
+/// for the last pass reported, and ended with a newline by the next message, the end of the
+/// command or its passes (EndProgress) or an error. The terminal has no caption.
 class BatchOperator : public Operator {
   public:
     explicit BatchOperator(std::ostream& err, bool showProgress = false,
@@ -59,7 +59,7 @@ class BatchOperator : public Operator {
     /// The counter shows the pass only: the total is not shown.
     void ReportProgress(std::int64_t pass, std::int64_t total) override;
     /// Ends an open progress line (after the last pass, or before an error is printed).
-    void EndProgress();
+    void EndProgress() override;
 
   private:
     void DrawProgress();

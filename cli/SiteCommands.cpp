@@ -57,17 +57,12 @@ SiteArguments ReadSiteArguments(const std::string& command,
     return read;
 }
 
-/// Ends the progress line (a caption that is not a pass ends it).
-void EndPasses(Operator& op) {
-    op.SetCaption("SearchPorvik");
-}
-
 /// The check's findings and counts are its output, so they go to `out` (standard output).
 int RunCheck(const SiteArguments& args, DirectoryCursor& cursor, Operator& op, std::ostream& out) {
     SiteCheck check(args.site, SiteCheck::WarningMode::Keep);
     CheckSite(cursor, check,
               [&op](std::int64_t pass, std::int64_t total) { op.ReportProgress(pass, total); });
-    EndPasses(op);
+    op.EndProgress();  // the findings follow on their own lines
     if (!args.quiet) {
         for (const PublishFinding& f : check.Errors()) out << FindingLine(f) << "\n";
         for (const PublishFinding& f : check.Warnings()) out << FindingLine(f) << "\n";
@@ -85,7 +80,7 @@ int RunPublish(const SiteArguments& args, DirectoryCursor& cursor, Operator& op,
         op.ReportProgress(pass, total);
     };
     const PublishReport report = PublishSite(cursor, options);
-    EndPasses(op);
+    op.EndProgress();  // the findings follow on their own lines
     const SiteCheck& check = report.check;
     for (const PublishFinding& f : check.Errors()) err << FindingLine(f) << "\n";
     if (!report.written) {

@@ -20,7 +20,16 @@ class Operator {
     /// Progress of a long command: pass `pass` of `total` (total 0 when it is not known in
     /// advance).
     virtual void ReportProgress(std::int64_t pass, std::int64_t total) = 0;
+    /// The passes are over (the command ends, or its output follows): the terminal ends its
+    /// counter line, the window puts back the title that the progress caption replaced. Whoever
+    /// runs the command calls it at its end; a command calls it where its own output follows
+    /// its passes.
+    virtual void EndProgress() {}
 };
+
+/// The caption a whole-table walk of the index writer and the site check leaves in the
+/// window's title.
+inline constexpr const char* kWalkEndCaption = "SearchPorvik";
 
 /// The progress text of pass `pass`, shown in the window's title and on the terminal:
 /// "Working on " and the number with its sign place (a blank for a positive number). Reuses

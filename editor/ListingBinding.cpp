@@ -104,6 +104,11 @@ void ListingBinding::FlushReposition() {
     if (repositionPending_) Reposition();
 }
 
+void ListingBinding::EndCommand() {
+    if (ChangedBoxes().empty()) repositionPending_ = true;
+    FlushReposition();
+}
+
 void ListingBinding::AfterMove(DirectoryCursor&) {
     repositionPending_ = true;
     if (!commandRunning_) FlushReposition();

@@ -33,7 +33,6 @@ class ListingBinding : public CursorObserver {
     /// Binds to `cursor` (nullptr: no database; the boxes stay empty and read-only). The
     /// binding becomes the cursor's observer; the cursor must outlive it or be detached first.
     void Attach(DirectoryCursor* cursor);
-    DirectoryCursor* cursor() const { return cursor_; }
     /// The cursor, or the data error "No database is open".
     DirectoryCursor& Cursor() const;
 
@@ -49,6 +48,10 @@ class ListingBinding : public CursorObserver {
     /// Marks a Reposition as due; FlushReposition does it.
     void RepositionLater() { repositionPending_ = true; }
     void FlushReposition();
+    /// The end of a command: the boxes are loaded again from the cursor unless they hold values
+    /// typed and not saved (a refused save keeps them for the operator), then a Reposition due
+    /// is done.
+    void EndCommand();
 
     /// The bar's Validate: saves the changed boxes into the listing being left. An untouched
     /// new listing is dropped; with no listing the typed values are forgotten. Throws the

@@ -35,6 +35,7 @@ std::string QtOperator::AskText(const std::string& prompt) {
 }
 
 void QtOperator::ShowMessage(const std::string& text) {
+    EndProgress();  // a message tells what the passes came to
     if (beforeDialog_) beforeDialog_();
     QMessageBox box(QMessageBox::NoIcon, DialogTitle(), QString::fromStdString(text),
                     QMessageBox::Ok, window_);
@@ -42,13 +43,21 @@ void QtOperator::ShowMessage(const std::string& text) {
 }
 
 void QtOperator::SetCaption(const std::string& caption) {
+    progressShown_ = false;
     if (window_) window_->setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtOperator::EndProgress() {
+    if (progressShown_ && window_) window_->setWindowTitle(titleBeforeProgress_);
+    progressShown_ = false;
 }
 
 void QtOperator::ReportProgress(std::int64_t pass, std::int64_t) {
     if (!window_) return;
+    if (!progressShown_) titleBeforeProgress_ = window_->windowTitle();
     ProgressCaption(progress_, pass);
-    SetCaption(progress_);
+    window_->setWindowTitle(QString::fromStdString(progress_));
+    progressShown_ = true;
     if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kTitleRedrawMs) {
         // Hand the new title to the window system; keyboard and mouse stay queued, so no other
         // command can start while the walk runs.

@@ -21,7 +21,7 @@ class QtOperator : public Operator {
 
     /// Input box: the prompt, an empty edit line, OK and Cancel. Cancel gives "".
     std::string AskText(const std::string& prompt) override;
-    /// Message box with the text, one OK button, no icon.
+    /// Message box with the text, one OK button, no icon; a progress caption gives way first.
     void ShowMessage(const std::string& text) override;
     /// Sets the window title.
     void SetCaption(const std::string& caption) override;
@@ -29,6 +29,8 @@ class QtOperator : public Operator {
     /// and lets it be drawn at most every ~30 ms so a long walk stays fast, without letting the
     /// operator's input through meanwhile.
     void ReportProgress(std::int64_t pass, std::int64_t total) override;
+    /// Puts back the title that the first pass replaced, unless a caption was set since.
+    void EndProgress() override;
 
     /// Title of every dialog.
     static const QString& DialogTitle();
@@ -37,7 +39,9 @@ class QtOperator : public Operator {
     QPointer<QWidget> window_;
     std::function<void()> beforeDialog_;
     QElapsedTimer sinceShown_;
-    std::string progress_;  ///< storage of the progress caption, kept across passes
+    std::string progress_;        ///< storage of the progress caption, kept across passes
+    bool progressShown_ = false;  ///< the title shows a pass, not a caption
+    QString titleBeforeProgress_;
 };
 
 }  // namespace porvik

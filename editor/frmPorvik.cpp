@@ -270,20 +270,28 @@ void frmPorvik::Data1_Error(const QString& message) {
 // --- commands ---
 
 template <class Command>
-bool frmPorvik::Run(Command&& command) {
+bool frmPorvik::Run(Command&& command, Typed typed) {
     if (binding_->CommandRunning()) return false;  // one command at a time
     const auto running = binding_->CommandScope();
     QString dataError;
     QString failure;
     try {
-        command();
+        if (typed == Typed::SavedFirst) binding_->Validate();
+        if (typed == Typed::Dropped) {
+            const auto suspended = binding_->SavingSuspended();
+            command();
+            binding_->DropTyped();
+        } else {
+            command();
+        }
     } catch (const PorvikError& e) {
         (e.kind() == PorvikError::Kind::Data ? dataError : failure) =
             QString::fromStdString(e.what());
     } catch (const std::exception& e) {
         dataError = QString::fromStdString(e.what());
     }
-    binding_->FlushReposition();
+    op_.EndProgress();
+    binding_->EndCommand();
     if (!dataError.isNull())
         Data1_Error(dataError);
     else if (!failure.isNull())
@@ -319,7 +327,7 @@ void frmPorvik::Menu_File_Publish_Site_Click() {
         };
         SiteCheck check(".", SiteCheck::WarningMode::Keep);
         CheckSite(c, check, progress);
-        op_.SetCaption("SearchPorvik");
+        op_.SetCaption(kWalkEndCaption);
         const QString folder = QDir::currentPath();
         frmPublishSite dialog(check, folder, this);
         if (dialog.exec() != QDialog::Accepted) return;
@@ -328,7 +336,7 @@ void frmPorvik::Menu_File_Publish_Site_Click() {
         options.keepGoing = !check.Errors().empty();  // the operator chose to leave them out
         options.progress = progress;
         const PublishReport report = PublishSite(c, options);
-        op_.SetCaption("SearchPorvik");
+        op_.SetCaption(kWalkEndCaption);
         if (!report.written) {  // errors that the table did not have at the check
             op_.ShowMessage("Nothing was written: " + CheckCounts(report.check) + ".");
             return;
@@ -362,66 +370,59 @@ bool IsAccessFile(const QString& file) {
 }  // namespace
 
 void frmPorvik::Menu_File_Import_Click() {
-    if (binding_->CommandRunning()) return;
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Import"), QString(),
-        QStringLiteral(
-            "Access or CSV files (*.mdb *.accdb *.csv);;Access databases (*.mdb *.accdb);;"
-            "CSV files (*.csv);;All files (*)"));
-    if (file.isEmpty()) return;
-    Run([this, file] {
-        DirectoryCursor& c = Cursor();
-        const std::filesystem::path source = LocalPath(file);
-        std::string table;
-        if (IsAccessFile(file)) {
-            QStringList tables;
-            for (const std::string& name : MdbTableNames(source))
-                tables << QString::fromStdString(name);
-            bool ok = false;
-            const QString chosen = QInputDialog::getItem(
-                this, QtOperator::DialogTitle(),
-                QStringLiteral("Table to import from %1:").arg(QFileInfo(file).fileName()), tables,
-                std::max(0, static_cast<int>(tables.indexOf(QStringLiteral("porvik")))), false,
-                &ok);
-            if (!ok || chosen.isEmpty()) return;
-            table = chosen.toStdString();
-        }
-        binding_->Validate();  // typed values are saved before the table grows
-        const QString title = windowTitle();
-        ImportSummary summary;
-        try {
-            summary = table.empty()
-                          ? ImportCsv(source, c.DatabasePath(), {}, CsvEncoding::Detect, op_)
-                          : ImportMdb(source, table, c.DatabasePath(), {}, op_);
-        } catch (const PorvikError& e) {
-            setWindowTitle(title);
-            op_.ShowMessage(std::string("Nothing was imported. ") + e.what());
-            return;
-        }
-        setWindowTitle(title);
-        if (summary.added > 0) {  // the first imported listing is shown
-            binding_->RepositionLater();
-            c.Refresh();
-            c.SetBookmark(summary.firstRowId);
-        }
-        op_.ShowMessage(ImportReportText(summary));
-    });
+    // Typed values are saved before the table grows.
+    Run(
+        [this] {
+            const QString file = QFileDialog::getOpenFileName(
+                this, QStringLiteral("Import"), QString(),
+                QStringLiteral(
+                    "Access or CSV files (*.mdb *.accdb *.csv);;Access databases (*.mdb *.accdb);;"
+                    "CSV files (*.csv);;All files (*)"));
+            if (file.isEmpty()) return;
+            DirectoryCursor& c = Cursor();
+            const std::filesystem::path source = LocalPath(file);
+            std::string table;
+            if (IsAccessFile(file)) {
+                QStringList tables;
+                for (const std::string& name : MdbTableNames(source))
+                    tables << QString::fromStdString(name);
+                bool ok = false;
+                const QString chosen = QInputDialog::getItem(
+                    this, QtOperator::DialogTitle(),
+                    QStringLiteral("Table to import from %1:").arg(QFileInfo(file).fileName()),
+                    tables, std::max(0, static_cast<int>(tables.indexOf(QStringLiteral("porvik")))),
+                    false, &ok);
+                if (!ok || chosen.isEmpty()) return;
+                table = chosen.toStdString();
+            }
+            ImportSummary summary;
+            try {
+                summary = table.empty()
+                              ? ImportCsv(source, c.DatabasePath(), {}, CsvEncoding::Detect, op_)
+                              : ImportMdb(source, table, c.DatabasePath(), {}, op_);
+            } catch (const PorvikError& e) {
+                op_.ShowMessage(std::string("Nothing was imported. ") + e.what());
+                return;
+            }
+            if (summary.added > 0) {  // the first imported listing is shown
+                c.Refresh();
+                c.SetBookmark(summary.firstRowId);
+            }
+            op_.ShowMessage(ImportReportText(summary));
+        },
+        Typed::SavedFirst);
 }
 
 void frmPorvik::Menu_File_Export_CSV_Click() {
-    if (binding_->CommandRunning()) return;
-    const QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export CSV"), QStringLiteral("porvik.csv"),
-        QStringLiteral("CSV files (*.csv);;All files (*)"));
-    if (file.isEmpty()) return;
-    Run([this, file] {
+    Run([this] {
+        const QString file = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Export CSV"), QStringLiteral("porvik.csv"),
+            QStringLiteral("CSV files (*.csv);;All files (*)"));
+        if (file.isEmpty()) return;
         DirectoryCursor& c = Cursor();
-        binding_->RepositionLater();
-        const QString title = windowTitle();
         // With a byte order mark: such a file is meant for a spreadsheet, which then reads the
         // accents right.
         const std::int64_t count = ExportCsv(c, LocalPath(file), true, op_);
-        setWindowTitle(title);
         op_.ShowMessage("Exported " + std::to_string(count) +
                         (count == 1 ? " listing to " : " listings to ") +
                         QFile::encodeName(file).toStdString() + ".");
@@ -429,8 +430,7 @@ void frmPorvik::Menu_File_Export_CSV_Click() {
 }
 
 void frmPorvik::Menu_File_Exit_Click() {
-    if (binding_->CommandRunning()) return;
-    if (close()) QCoreApplication::exit(0);
+    if (close()) QCoreApplication::exit(0);  // not while a command runs: see closeEvent
 }
 
 namespace {
@@ -444,33 +444,28 @@ bool IsKept(const std::vector<DeletedListing>& kept, std::int64_t entry) {
 }  // namespace
 
 void frmPorvik::Menu_Edit_Delete_Click() {
-    Run([this] {
-        DirectoryCursor& c = Cursor();
-        {
-            // The listing goes; its unsaved values go with it.
-            const auto suspended = binding_->SavingSuspended();
+    // The listing goes; its unsaved values go with it.
+    Run(
+        [this] {
+            DirectoryCursor& c = Cursor();
             deletedThisRun_.push_back(c.Delete());
-        }
-        undoDelete_->setEnabled(true);
-        binding_->DropTyped();
-        binding_->RepositionLater();
-        c.MoveNext();
-    });
+            undoDelete_->setEnabled(true);
+            c.MoveNext();
+        },
+        Typed::Dropped);
 }
 
 void frmPorvik::Menu_Edit_Undo_Delete_Click() {
-    if (deletedThisRun_.empty()) return;
     Run([this] {
+        if (deletedThisRun_.empty()) return;
         DirectoryCursor& c = Cursor();
         const std::int64_t entry = deletedThisRun_.back();
-        binding_->RepositionLater();
         try {
             c.RestoreDeleted({entry});  // a move: the boxes are saved first, then it is shown
         } catch (const PorvikError&) {
             // Brought back elsewhere meanwhile: nothing left to undo for it. Any other failure
             // (a busy database) leaves it to try again.
             if (!IsKept(c.DeletedListings(), entry)) deletedThisRun_.pop_back();
-            undoDelete_->setEnabled(!deletedThisRun_.empty());
             throw;
         }
         deletedThisRun_.pop_back();
@@ -534,7 +529,6 @@ void frmPorvik::cmdUpdate_Click() {
     Run([this] {
         DirectoryCursor& c = Cursor();
         binding_->Save();
-        binding_->RepositionLater();
         c.SetBookmark(c.LastModified());
     });
 }
@@ -543,7 +537,6 @@ void frmPorvik::cmdRefresh_Click() {
     Run([this] {
         if (!cursor_) {
             OpenCursor();
-            binding_->RepositionLater();
             if (!cursor_) throw PorvikError(PorvikError::Kind::Data, openError_.toStdString());
             return;
         }
@@ -554,12 +547,13 @@ void frmPorvik::cmdRefresh_Click() {
 // --- the navigation bar's buttons ---
 
 void frmPorvik::BarMove(void (*move)(DirectoryCursor&)) {
-    Run([this, move] {
-        DirectoryCursor& c = Cursor();
-        binding_->Validate();
-        binding_->RepositionLater();
-        if (c.RecordCount() > 0) move(c);
-    });
+    // Saved first: on an empty table no move happens, yet a new listing typed there is kept.
+    Run(
+        [this, move] {
+            DirectoryCursor& c = Cursor();
+            if (c.RecordCount() > 0) move(c);
+        },
+        Typed::SavedFirst);
 }
 
 void frmPorvik::Data1_MoveFirst() {
@@ -598,13 +592,9 @@ void frmPorvik::showEvent(QShowEvent* event) {
 }
 
 void frmPorvik::closeEvent(QCloseEvent* event) {
-    if (binding_->CommandRunning()) {
-        event->ignore();  // a command is still running
-        return;
-    }
-    // Values typed but not yet saved are saved as on any move; if the engine refuses them, the
-    // window stays open so that nothing is lost.
-    if (!Run([this] { binding_->Validate(); })) {
+    // Not while a command is still running. Values typed but not yet saved are saved as on any
+    // move; if the engine refuses them, the window stays open so that nothing is lost.
+    if (!Run([] {}, Typed::SavedFirst)) {
         event->ignore();
         return;
     }

@@ -37,8 +37,6 @@ class frmPorvik : public QMainWindow {
     explicit frmPorvik(std::filesystem::path database, QWidget* parent = nullptr);
     ~frmPorvik() override;
 
-    /// The cursor, or nullptr when the database could not be opened.
-    DirectoryCursor* cursor() const { return cursor_.get(); }
     /// The text of the navigation bar's caption ("Record: " and the 1-based position).
     QString recordCaption() const { return Data1->caption(); }
     /// Text of box i as it is shown.
@@ -103,10 +101,20 @@ class frmPorvik : public QMainWindow {
     /// A command standing on the menu bar itself.
     QAction* AddBarCommand(const char* name, const char* text, Handler handler);
 
-    /// Runs one command: one at a time, engine errors shown once, the boxes brought up to date
-    /// afterwards when the cursor moved.
+    /// What Run does with the values typed into the boxes before the command.
+    enum class Typed {
+        SavedOnMove,  ///< left to the cursor: its first move saves them (most commands)
+        SavedFirst,   ///< saved before the command: it changes the table or ends the window
+                      ///< without a move of the cursor, or its move may not happen
+        Dropped,      ///< forgotten unsaved, as the listing they were typed into goes (Delete)
+    };
+    /// Runs one command, the protocol of every menu entry, button and bar move: none while
+    /// another runs (false then); the typed values handled as `typed` says; engine errors shown
+    /// once; afterwards a progress caption left in the title gives way to the title before it,
+    /// and the boxes show the cursor's listing again unless they keep values a refusal left
+    /// unsaved. True when the command ran without an error.
     template <class Command>
-    bool Run(Command&& command);
+    bool Run(Command&& command, Typed typed = Typed::SavedOnMove);
     /// The cursor, or the data error "No database is open".
     DirectoryCursor& Cursor() { return binding_->Cursor(); }
     void OpenCursor();

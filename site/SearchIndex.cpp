@@ -1,8 +1,8 @@
 // SearchIndex: File > Write Index, which rewrites porvik.txt from a walk over the whole table.
 #include "site/SearchIndex.h"
 
-#include "site/SiteWriters.h"
 #include "directory/TableWalk.h"
+#include "site/SiteWriters.h"
 #include "site/TextRules.h"
 
 namespace porvik {
@@ -34,7 +34,7 @@ void WriteSearchIndex(DirectoryCursor& cursor, Operator& op, const std::filesyst
         });
     }
     file.Commit();
-    op.SetCaption("SearchPorvik");
+    op.SetCaption(kWalkEndCaption);
 }
 
 }  // namespace porvik

@@ -23,7 +23,7 @@ void WriteMenuPage(DirectoryCursor& cursor, Operator& op,
                    const std::filesystem::path& folder = ".");
 
 /// Rewrites porvik.txt, one line per listing, reporting each pass as progress (of the number of
-/// listings), then sets the caption "SearchPorvik". Leaves the cursor on the last listing. When
+/// listings), then sets the caption kWalkEndCaption. Leaves the cursor on the last listing. When
 /// porvik.txt cannot be written the previous file stays whole, the error is thrown and the
 /// progress shown stays at the failed pass.
 void WriteSearchIndex(DirectoryCursor& cursor, Operator& op,

@@ -366,8 +366,9 @@ TEST(BatchOperatorTest, ProgressLineOnATerminalOnly) {
         std::ostringstream err;
         BatchOperator op(err, c.terminal, c.interval);
         for (std::int64_t pass = 1; pass <= 3; ++pass) op.ReportProgress(pass, 3);
-        op.SetCaption("SearchPorvik");  // ends the line; the terminal shows no caption
-        op.EndProgress();               // a second end adds nothing
+        op.SetCaption(kWalkEndCaption);  // the terminal shows no caption and the line goes on
+        op.EndProgress();
+        op.EndProgress();  // a second end adds nothing
         EXPECT_EQ(err.str(), c.shown);
     }
 }

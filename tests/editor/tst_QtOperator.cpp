@@ -38,12 +38,37 @@ class TestQtOperator : public QObject {
         QVERIFY(ran);
     }
 
+    // The end of a command puts back the title a progress caption replaced, but never undoes
+    // a caption the command set after its passes.
+    void endOfProgressPutsBackTheTitleUnlessACaptionFollowed_data() {
+        QTest::addColumn<bool>("captionAfterPasses");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("passes only") << false << "porvik";
+        QTest::newRow("caption after") << true << "SearchPorvik";
+    }
+    void endOfProgressPutsBackTheTitleUnlessACaptionFollowed() {
+        QFETCH(bool, captionAfterPasses);
+        QFETCH(QString, title);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("porvik"));
+        QtOperator op(&window);
+        op.ReportProgress(1, 2);
+        op.ReportProgress(2, 2);
+        if (captionAfterPasses) op.SetCaption(porvik::kWalkEndCaption);
+        op.EndProgress();
+        QCOMPARE(window.windowTitle(), title);
+        window.setWindowTitle(QStringLiteral("other"));
+        op.EndProgress();  // nothing shown since: the title stays
+        QCOMPARE(window.windowTitle(), QStringLiteral("other"));
+    }
+
     void withoutItsWindowNothingHappens() {
         auto* window = new QWidget;
         QtOperator op(window);
         delete window;
         op.SetCaption("SearchPorvik");
         op.ReportProgress(1, 0);
+        op.EndProgress();
     }
 };
 

@@ -154,6 +154,32 @@ class TestFrmPorvik : public porvik::test::EditorWindowFixture {
         QCOMPARE(all[1], ThreeListings()[1]);
     }
 
+    // A command that does not move leaves typed values in their boxes, unsaved, for the next
+    // move to save; the boxes are not loaded again over them.
+    void commandsWithoutAMoveKeepTypedValues_data() {
+        QTest::addColumn<QString>("entry");  // empty: the Write Page button
+        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::newRow("Write Page") << QString() << QList<std::optional<QString>>{std::nullopt};
+        QTest::newRow("Goto, cancelled") << "&Goto" << QList<std::optional<QString>>{std::nullopt};
+    }
+    void commandsWithoutAMoveKeepTypedValues() {
+        QFETCH(QString, entry);
+        QFETCH(QList<std::optional<QString>>, answers);
+        auto w = Open(ThreeListings());
+        Type(*w, 3, "Ann");
+        {
+            DialogDriver driver({answers.begin(), answers.end()});
+            if (entry.isEmpty())
+                Click(*w, "Command1");
+            else
+                Menu(*w, entry)->trigger();
+        }
+        QCOMPARE(w->fieldText(3), QStringLiteral("Ann"));
+        QCOMPARE(ReadAll(db_)[0][3], FieldValue());
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
+        QCOMPARE(ReadAll(db_)[0][3], FieldValue("Ann"));
+    }
+
     void untouchedBoxesLeaveTheirFieldsExactly() {
         auto w = Open(ThreeListings());
         QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
