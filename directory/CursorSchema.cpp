@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "directory/CursorImpl.h"
+#include "directory/SqliteParts.h"
 
 namespace porvik {
 
@@ -67,25 +67,16 @@ void CheckListingTable(sqlite3* db, const std::string& name) {
                name);
 }
 
-}  // namespace cursor_impl
-
-using cursor_impl::CheckListingTable;
-using cursor_impl::ColumnList;
-using cursor_impl::Refuse;
-
-void DirectoryCursor::Impl::CheckTable() {
-    CheckListingTable(db, path.string());
-}
-
-void DirectoryCursor::Impl::CreateTable() {
-    const std::string sql = cursor_impl::CreateListingTableSql();
+void CreateListingTable(sqlite3* db, const std::string& name) {
+    const std::string sql = CreateListingTableSql();
     char* err = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string message = "The table porvik cannot be created in " + path.string() + ": " +
+        std::string message = "The table porvik cannot be created in " + name + ": " +
                               (err ? err : sqlite3_errmsg(db)) + ".";
         sqlite3_free(err);
         Refuse(message, sql);
     }
 }
 
+}  // namespace cursor_impl
 }  // namespace porvik

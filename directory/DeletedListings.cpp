@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "directory/CursorImpl.h"
+#include "directory/SqliteParts.h"
 
 namespace porvik::deleted {
 

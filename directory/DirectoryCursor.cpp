@@ -1,10 +1,9 @@
-// DirectoryCursor over SQLite: the table's row ids in memory, the current row read on demand
-// with one prepared statement (or from blocks read ahead inside a walk's read transaction),
-// writes in one transaction each.
+// DirectoryCursor over a listing store: the table's row ids in memory, the current row read on
+// demand (or from blocks read ahead inside a walk's snapshot), a change written only over the
+// listing as read, with the fields of both sides merged.
 #include "directory/DirectoryCursor.h"
 
 #include <pwd.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,7 @@
 #include <utility>
 
 #include "directory/CursorImpl.h"
-#include "directory/DeletedListings.h"
+#include "directory/SqliteStore.h"
 #include "files/PorvikError.h"
 
 namespace porvik {
@@ -27,11 +26,8 @@ using cursor_impl::kEmptyTable;
 using cursor_impl::kGone;
 using cursor_impl::kNoCurrent;
 using cursor_impl::Refuse;
-using cursor_impl::Statement;
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 /// Home folder from $HOME; the password database when HOME is unset or empty.
 fs::path HomeFolder() {
@@ -42,105 +38,80 @@ fs::path HomeFolder() {
 
 }  // namespace
 
-void DirectoryCursor::Impl::Open() {
-    const std::string name = path.string();
-    std::error_code ec;
-    const bool exists = fs::exists(path, ec);
-    // A missing file, or one of 0 bytes (what a tool that "touches" the name leaves behind),
-    // is a new database: it gets the empty table. Every other file must already hold it.
-    const bool fresh = !exists || (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0);
-    if (!exists && path.has_parent_path()) {
-        fs::create_directories(path.parent_path(), ec);
-        if (ec)
-            Refuse("The folder " + path.parent_path().string() +
-                       " cannot be created: " + ec.message() + ".",
-                   path.parent_path().string());
-    }
-    // One cursor is used from one thread, so SQLite's own mutexes are not needed.
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        std::string message = "The database file " + name + " cannot be opened: ";
-        message += db ? sqlite3_errmsg(db) : "out of memory";
-        message += '.';
-        Refuse(message, name);
-    }
-    sqlite3_extended_result_codes(db, 0);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-
-    if (fresh) {
-        // A 0-byte file may still be a database another program just created: look first.
-        sqlite3_stmt* probe = nullptr;
-        const char* sql = "SELECT count(*) FROM sqlite_master";
-        bool empty = true;
-        if (sqlite3_prepare_v2(db, sql, -1, &probe, nullptr) == SQLITE_OK &&
-            sqlite3_step(probe) == SQLITE_ROW)
-            empty = sqlite3_column_int64(probe, 0) == 0;
-        sqlite3_finalize(probe);
-        if (empty) CreateTable();
-    }
-    CheckTable();
-
-    const std::string cols = ColumnList();
-    std::string params;
-    for (int i = 0; i < kFieldCount; ++i) params += i ? ", ?" : "?";
-    const std::string sets = ColumnList(" = ?");
-    selectRow = Statement(db, "SELECT " + cols + " FROM porvik WHERE rowid = ?");
-    insertRow = Statement(db, "INSERT INTO porvik (" + cols + ") VALUES (" + params + ")");
-    updateRow = Statement(db, "UPDATE porvik SET " + sets + " WHERE rowid = ?");
-    deleteRow = Statement(db, "DELETE FROM porvik WHERE rowid = ?");
-    selectBlock = Statement(
-        db, "SELECT rowid, " + cols + " FROM porvik WHERE rowid >= ? ORDER BY rowid LIMIT ?");
-    begin = Statement(db, "BEGIN IMMEDIATE");
-    beginRead = Statement(db, "BEGIN");
-    commit = Statement(db, "COMMIT");
-    rollback = Statement(db, "ROLLBACK");
-    LoadRows();
-}
-
 void DirectoryCursor::Impl::LoadRows() {
-    Statement s(db, "SELECT rowid FROM porvik ORDER BY rowid");
-    std::vector<Bookmark> ids;
-    while (s.Step()) ids.push_back(sqlite3_column_int64(s.get(), 0));
-    rows = std::move(ids);
+    rows = store->RowIds();
     cachedRow = 0;
 }
 
-const Listing& DirectoryCursor::Impl::Read() {
+const StoredRow& DirectoryCursor::Impl::Read() {
     const Bookmark id = rows[static_cast<size_t>(index)];
     if (cachedRow != id && walkDepth > 0) {
-        if (const Listing* listing = ReadAhead(id)) return *listing;
-        Refuse(kGone, selectBlock.sql());
+        if (const StoredRow* row = ReadAhead(id)) return *row;
+        Refuse(kGone, store->Name());
     }
     if (cachedRow != id) {
-        Statement& s = selectRow;
-        s.Reset();
-        s.Bind(1, id);
         cachedRow = 0;
-        if (s.Step()) {
-            for (int i = 0; i < kFieldCount; ++i) s.ColumnInto(i, cached[i]);
-            cachedGone = false;
-        } else {
-            cachedGone = true;
-        }
-        s.Reset();
+        cachedGone = !store->ReadRow(id, cached);
         cachedRow = id;
     }
-    if (cachedGone) Refuse(kGone, selectRow.sql());
+    if (cachedGone) Refuse(kGone, store->Name());
     return cached;
 }
 
-template <class Body>
-void DirectoryCursor::Impl::InTransaction(Body&& body) {
-    SuspendWalk(1);
-    Exec(begin);
-    try {
-        body();
-        Exec(commit);
-    } catch (...) {
-        RollBack();
-        throw;
+void DirectoryCursor::Impl::RecordConflict(const StoredRow& now, bool gone) {
+    conflict = {};
+    conflict.gone = gone;
+    theirs = now;
+    if (gone) return;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const bool mine = pending[i] != asRead.listing[i];
+        const bool others = now.listing[i] != asRead.listing[i];
+        if (mine && others && pending[i] != now.listing[i])
+            conflict.fields.push_back({i, now.listing[i], pending[i]});
     }
+}
+
+void DirectoryCursor::Impl::WriteChange() {
+    const Bookmark id = rows[static_cast<size_t>(index)];
+    // Each round writes only over the listing as last seen; when another program changed it,
+    // the change is laid over their values and tried again (they may change it once more).
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        SuspendWalk(1);
+        StoredRow now;
+        switch (store->UpdateIfUnchanged(id, asRead, pending, now)) {
+            case ListingStore::UpdateOutcome::Written:
+                cached = std::move(now);
+                cachedRow = id;
+                cachedGone = false;
+                lastModified = id;
+                hasLastModified = true;
+                conflict = {};
+                mode = EditMode::None;
+                return;
+            case ListingStore::UpdateOutcome::Gone:
+                RecordConflict(now, true);
+                throw PorvikError(PorvikError::Kind::Conflict, kGone, store->Name());
+            case ListingStore::UpdateOutcome::Changed:
+                RecordConflict(now, false);
+                if (!conflict.fields.empty()) {
+                    std::string names;
+                    for (const FieldConflict& f : conflict.fields)
+                        names += (names.empty() ? "" : ", ") + std::string(FieldName(f.pos));
+                    throw PorvikError(PorvikError::Kind::Conflict,
+                                      "Another program changed this listing meanwhile; both "
+                                      "of you changed " +
+                                          names + ".",
+                                      store->Name());
+                }
+                for (int i = 0; i < kFieldCount; ++i)
+                    if (pending[i] == asRead.listing[i]) pending[i] = now.listing[i];
+                asRead = std::move(now);
+                conflict = {};
+                break;
+        }
+    }
+    Refuse("The listing keeps being changed by another program; try Update again.", store->Name());
 }
 
 void DirectoryCursor::Impl::Notify(void (CursorObserver::*event)(DirectoryCursor&),
@@ -162,6 +133,7 @@ void DirectoryCursor::Impl::DropPending() {
         deleted = savedDeleted;
     }
     mode = EditMode::None;
+    conflict = {};
 }
 
 void DirectoryCursor::Impl::Place(std::int64_t newIndex) {
@@ -182,16 +154,27 @@ fs::path DirectoryCursor::DefaultDatabasePath() {
     return base / "porvik" / "porvik.db";
 }
 
-DirectoryCursor::DirectoryCursor(fs::path database) : impl_(std::make_unique<Impl>()) {
-    impl_->path = std::move(database);
-    impl_->Open();
+DirectoryCursor::DirectoryCursor(fs::path database) : DirectoryCursor(OpenSqliteStore(database)) {}
+
+DirectoryCursor::DirectoryCursor(std::unique_ptr<ListingStore> store)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->store = std::move(store);
+    impl_->LoadRows();
     impl_->index = impl_->rows.empty() ? -1 : 0;
 }
 
 DirectoryCursor::~DirectoryCursor() = default;
 
 const fs::path& DirectoryCursor::DatabasePath() const {
-    return impl_->path;
+    return impl_->store->File();
+}
+
+const std::string& DirectoryCursor::DatabaseName() const {
+    return impl_->store->Name();
+}
+
+ListingStore& DirectoryCursor::Store() const {
+    return *impl_->store;
 }
 
 const FieldValue& DirectoryCursor::Fields(int pos) const {
@@ -203,7 +186,7 @@ const FieldValue& DirectoryCursor::Fields(int pos) const {
 const Listing& DirectoryCursor::Current() const {
     if (impl_->mode != EditMode::None) return impl_->pending;
     if (!impl_->OnListing()) Refuse(kNoCurrent);
-    return impl_->Read();
+    return impl_->Read().listing;
 }
 
 void DirectoryCursor::SetField(int pos, FieldValue value) {
@@ -298,7 +281,9 @@ void DirectoryCursor::Edit() {
         Refuse("A new listing is being added; Update or CancelUpdate it first.");
     if (impl_->mode == EditMode::Editing) return;  // already changing it: keep the changes
     if (!impl_->OnListing()) Refuse(kNoCurrent);
-    impl_->pending = impl_->Read();
+    impl_->asRead = impl_->Read();  // what the operator saw: the change is written over it only
+    impl_->pending = impl_->asRead.listing;
+    impl_->conflict = {};
     impl_->mode = EditMode::Editing;
 }
 
@@ -306,16 +291,11 @@ void DirectoryCursor::Update() {
     Impl& d = *impl_;
     if (d.mode == EditMode::None) Refuse("No listing is being added or changed.");
     if (d.mode == EditMode::Adding) {
-        Bookmark id = 0;
         const bool pastEnd = d.savedIndex >= d.Count();  // stays past the end, before the new one
-        d.InTransaction([&] {
-            d.insertRow.Reset();
-            for (int i = 0; i < kFieldCount; ++i) d.insertRow.Bind(i + 1, d.pending[i]);
-            d.insertRow.Step();
-            id = sqlite3_last_insert_rowid(d.db);
-        });
-        d.insertRow.Reset();
-        // Row ids grow, so the new one goes last. Should SQLite reuse the id of a row that
+        d.SuspendWalk(1);
+        std::int64_t version = 0;
+        const Bookmark id = d.store->Insert(d.pending, version);
+        // Row ids grow, so the new one goes last. Should the store reuse the id of a row that
         // another program deleted meanwhile, the stale entry gives way to the new listing.
         const auto stale = std::lower_bound(d.rows.begin(), d.rows.end(), id);
         if (stale != d.rows.end() && *stale == id) {
@@ -331,27 +311,46 @@ void DirectoryCursor::Update() {
         d.DropPending();
         return;
     }
-    const Bookmark id = d.rows[static_cast<size_t>(d.index)];
-    d.InTransaction([&] {
-        d.updateRow.Reset();
-        for (int i = 0; i < kFieldCount; ++i) d.updateRow.Bind(i + 1, d.pending[i]);
-        d.updateRow.Bind(kFieldCount + 1, id);
-        d.updateRow.Step();
-        // No row changed: another program deleted the listing. The changes stay pending so
-        // that the caller can cancel them (or copy them into a new listing).
-        if (sqlite3_changes(d.db) == 0) Refuse(kGone, d.updateRow.sql());
-    });
-    d.updateRow.Reset();
-    d.cached = d.pending;
-    d.cachedRow = id;
-    d.cachedGone = false;
-    d.lastModified = id;
-    d.hasLastModified = true;
-    d.mode = EditMode::None;
+    d.WriteChange();
 }
 
 void DirectoryCursor::CancelUpdate() {
     impl_->DropPending();
+}
+
+const UpdateConflict& DirectoryCursor::Conflict() const {
+    return impl_->conflict;
+}
+
+void DirectoryCursor::KeepMine() {
+    Impl& d = *impl_;
+    if (d.mode != EditMode::Editing || d.conflict.fields.empty())
+        Refuse("No conflicting change is pending.");
+    // Laid over their listing: the fields this cursor did not change take their values.
+    for (int i = 0; i < kFieldCount; ++i)
+        if (d.pending[i] == d.asRead.listing[i]) d.pending[i] = d.theirs.listing[i];
+    d.asRead = d.theirs;
+    d.conflict = {};
+    d.WriteChange();
+}
+
+void DirectoryCursor::TakeTheirs() {
+    Impl& d = *impl_;
+    if (d.mode != EditMode::Editing || d.conflict.fields.empty())
+        Refuse("No conflicting change is pending.");
+    for (const FieldConflict& f : d.conflict.fields) d.pending[f.pos] = f.theirs;
+    KeepMine();
+}
+
+void DirectoryCursor::SaveAsNew() {
+    Impl& d = *impl_;
+    if (d.mode != EditMode::Editing || !d.conflict.gone)
+        Refuse("No change of a deleted listing is pending.");
+    d.mode = EditMode::Adding;
+    d.savedIndex = d.index;
+    d.savedDeleted = d.deleted;
+    d.conflict = {};
+    Update();
 }
 
 std::int64_t DirectoryCursor::Delete() {
@@ -361,18 +360,8 @@ std::int64_t DirectoryCursor::Delete() {
     d.DropPending();
     if (!d.OnListing()) Refuse(kNoCurrent);
     const Bookmark id = d.rows[static_cast<size_t>(d.index)];
-    std::int64_t entry = 0;
-    d.InTransaction([&] {
-        // Kept first, in the same transaction: the listing is never gone without a way back.
-        deleted::CreateTable(d.db, d.path.string());
-        if (!deleted::Keep(d.db, id)) Refuse(kGone, d.deleteRow.sql());
-        entry = sqlite3_last_insert_rowid(d.db);
-        d.deleteRow.Reset();
-        d.deleteRow.Bind(1, id);
-        d.deleteRow.Step();
-        if (sqlite3_changes(d.db) == 0) Refuse(kGone, d.deleteRow.sql());
-    });
-    d.deleteRow.Reset();
+    d.SuspendWalk(1);
+    const std::int64_t entry = d.store->Delete(id);
     d.rows.erase(d.rows.begin() + d.index);
     d.deleted = true;
     d.cachedRow = 0;
@@ -381,7 +370,7 @@ std::int64_t DirectoryCursor::Delete() {
 }
 
 std::vector<DeletedListing> DirectoryCursor::DeletedListings() const {
-    return deleted::ReadAll(impl_->db, impl_->path.string());
+    return impl_->store->DeletedListings();
 }
 
 std::vector<DirectoryCursor::Bookmark> DirectoryCursor::RestoreDeleted(
@@ -390,12 +379,8 @@ std::vector<DirectoryCursor::Bookmark> DirectoryCursor::RestoreDeleted(
     if (entries.empty()) return {};
     d.NotifyBefore(*this);
     d.DropPending();
-    std::vector<Bookmark> back;
-    d.InTransaction([&] {
-        if (!deleted::CheckTable(d.db, d.path.string()))
-            Refuse("No deleted listings are kept in " + d.path.string() + ".", d.path.string());
-        for (const std::int64_t entry : entries) back.push_back(deleted::Restore(d.db, entry));
-    });
+    d.SuspendWalk(1);
+    const std::vector<Bookmark> back = d.store->RestoreDeleted(entries);
     for (const Bookmark id : back) {  // row ids grow: each goes last
         const auto at = std::lower_bound(d.rows.begin(), d.rows.end(), id);
         if (at == d.rows.end() || *at != id) d.rows.insert(at, id);

@@ -13,6 +13,23 @@
 namespace porvik {
 
 class DirectoryCursor;
+class ListingStore;
+
+/// A field that both the pending change and another program changed, to different values.
+struct FieldConflict {
+    int pos = 0;
+    FieldValue theirs;  ///< what the database holds now
+    FieldValue yours;   ///< the pending value
+    bool operator==(const FieldConflict&) const = default;
+};
+
+/// Why the last Update of a change was refused (Kind::Conflict): the listing is gone, or the
+/// fields both sides changed. Empty (`gone` false, no fields) when there is none.
+struct UpdateConflict {
+    bool gone = false;
+    std::vector<FieldConflict> fields;
+    bool Any() const { return gone || !fields.empty(); }
+};
 
 /// Told about the cursor's moves. The editor window uses it for its Validate event (save the
 /// boxes before the current listing is left) and its Reposition event (show the new listing).
@@ -78,11 +95,18 @@ class DirectoryCursor {
     /// are found by name, so a table with its columns in another order or with more columns serves.
     /// The first listing becomes current (none on an empty table).
     explicit DirectoryCursor(std::filesystem::path database);
+    /// The cursor over an open store (the file's or the server's).
+    explicit DirectoryCursor(std::unique_ptr<ListingStore> store);
     ~DirectoryCursor();
     DirectoryCursor(const DirectoryCursor&) = delete;
     DirectoryCursor& operator=(const DirectoryCursor&) = delete;
 
+    /// The database file; empty for a server database.
     const std::filesystem::path& DatabasePath() const;
+    /// The database as the operator named it: the file, or the server's URI.
+    const std::string& DatabaseName() const;
+    /// The store below the cursor (for what only some stores do: history, presence).
+    ListingStore& Store() const;
 
     /// Field i of the current listing, or of the listing being added or changed.
     /// Throws when there is no current listing.
@@ -113,11 +137,26 @@ class DirectoryCursor {
     void Edit();
     /// Writes the listing being added or changed, in one transaction. After a new listing is
     /// written, the listing current before AddNew is current again (none if there was none);
-    /// the new one stands last and is LastModified. When the listing being changed was deleted
-    /// by another program meanwhile, Update throws and the changes stay pending, so the caller
-    /// can retry, cancel, or copy them into a new listing.
+    /// the new one stands last and is LastModified.
+    /// A change is written only over the listing as Edit read it. When another program changed
+    /// it meanwhile, the fields only this cursor changed are written over theirs and the fields
+    /// only they changed are kept; when both changed one field to different values, or they
+    /// deleted the listing, nothing is written and Update throws Kind::Conflict: Conflict()
+    /// says what, and the change stays pending for KeepMine, TakeTheirs, SaveAsNew (deleted)
+    /// or CancelUpdate. Update again without one of them checks again.
     void Update();
     void CancelUpdate();  ///< drops the listing being added or the pending changes
+    /// The conflict of the last refused Update of the pending change; none otherwise.
+    const UpdateConflict& Conflict() const;
+    /// After a conflict of fields: writes the pending values over theirs (other fields as they
+    /// are now). May throw a new conflict when the listing changed once more.
+    void KeepMine();
+    /// After a conflict of fields: takes their values of the conflicting fields and writes the
+    /// rest of the pending change.
+    void TakeTheirs();
+    /// After the listing being changed was deleted meanwhile: writes the pending values as a
+    /// new listing at the end (LastModified), as AddNew and Update would, without moving.
+    void SaveAsNew();
     /// Removes the current listing; there is no current listing until the next move, and
     /// MoveNext then reaches the listing that followed it. Throws with no current listing (also
     /// while a new listing is being added) and when another program already deleted it.

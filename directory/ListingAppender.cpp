@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "directory/CursorImpl.h"
+#include "directory/SqliteParts.h"
 #include "files/PorvikError.h"
 #include "files/TempFiles.h"
 

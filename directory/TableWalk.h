@@ -1,4 +1,5 @@
-// TableWalk: the fixed whole-table walk (MoveLast, MoveFirst, then MoveNext) of every command that visits each listing.
+// TableWalk: the fixed whole-table walk (MoveLast, MoveFirst, then MoveNext) of every command that
+// visits each listing.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,9 @@ class PorvikError : public std::runtime_error {
     /// Data: the directory engine refused an operation or the database failed.
     /// File: a file could not be created, written or replaced.
     /// Usage: a command was given a bad argument (batch commands).
-    enum class Kind { Data, File, Usage };
+    /// Conflict: an Update was refused because another program changed or deleted the listing
+    /// meanwhile; the cursor's Conflict() tells what, and the change stays pending.
+    enum class Kind { Data, File, Usage, Conflict };
 
     /// `message` is the complete text shown to the operator (what()); `where` names the file
     /// or the statement involved, for logs and tests.

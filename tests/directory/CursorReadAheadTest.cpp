@@ -234,7 +234,7 @@ TEST_P(DeletedAhead, GivesTheErrorWhenReadAndTheWalkGoesOn) {
             } catch (const PorvikError& e) {
                 EXPECT_EQ(std::string(e.what()),
                           "The listing no longer exists; another program deleted it.");
-                EXPECT_EQ(e.where().rfind("SELECT ", 0), 0u) << e.where();
+                EXPECT_EQ(e.where(), db.string());
             }
             EXPECT_EQ(DataError([&] { c.Edit(); }),
                       "The listing no longer exists; another program deleted it.");

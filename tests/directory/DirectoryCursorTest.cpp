@@ -309,8 +309,10 @@ TEST_F(CursorTest, ListingDeletedByAnotherProgramIsReportedAndMovesGoOn) {
         ADD_FAILURE() << "Update of a deleted listing succeeded";
     } catch (const PorvikError& e) {
         EXPECT_EQ(std::string(e.what()), gone);
-        EXPECT_EQ(e.where().rfind("UPDATE porvik SET ", 0), 0u) << e.where();
+        EXPECT_EQ(e.kind(), PorvikError::Kind::Conflict);
+        EXPECT_EQ(e.where(), db.string());
     }
+    EXPECT_TRUE(c.Conflict().gone);
     EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::Editing);
     EXPECT_EQ(c.Fields(CITY), "Lima");
     c.CancelUpdate();

@@ -1,0 +1,69 @@
+// ListingStore: what the cursor asks of a database: the row ids, one row, blocks of rows from
+// one snapshot, and the writes, each one transaction. The SQLite file and the PostgreSQL server
+// each implement it; the cursor's positions, bookmarks, edit buffer and events sit above it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "directory/DeletedListings.h"
+#include "directory/Listing.h"
+
+namespace porvik {
+
+/// A listing as a store holds it: its fields and, on a store that counts them, its version.
+struct StoredRow {
+    Listing listing;
+    std::int64_t version = 0;  ///< row_version on the server; 0 on the file (the values decide)
+};
+
+class ListingStore {
+  public:
+    using RowId = std::int64_t;
+    enum class UpdateOutcome { Written, Changed, Gone };
+
+    virtual ~ListingStore() = default;
+
+    /// The database as the operator names it (the file, or the server URI), for messages.
+    virtual const std::string& Name() const = 0;
+    /// The database file; empty for a server.
+    virtual const std::filesystem::path& File() const = 0;
+    /// True for a server store (history and presence exist there).
+    virtual bool IsServer() const = 0;
+
+    /// Every row id, ascending.
+    virtual std::vector<RowId> RowIds() = 0;
+    /// The row `id` now; false when it is not in the table.
+    virtual bool ReadRow(RowId id, StoredRow& out) = 0;
+
+    /// Rows with an id of at least `from`, ascending, at most `max`, into `ids` and `rows`
+    /// (sized by the caller to hold `max`); returns how many. Fewer than `max` means the end
+    /// of the table. The first block opens one read snapshot that lasts until EndSnapshot, so
+    /// every block of a walk comes from the same state of the table.
+    virtual std::size_t ReadBlock(RowId from, std::size_t max, std::vector<RowId>& ids,
+                                  std::vector<StoredRow>& rows) = 0;
+    /// Ends the snapshot of ReadBlock, if one is open; others may write again.
+    virtual void EndSnapshot() noexcept = 0;
+
+    /// Appends a listing; returns its row id and sets `version`.
+    virtual RowId Insert(const Listing& listing, std::int64_t& version) = 0;
+    /// In one transaction: writes `values` into row `id` only if it still holds `asRead`
+    /// (the 21 values compared NULL-safe, or the version where the store keeps one). Changed:
+    /// `now` holds the row as it is, nothing written; Gone: the row is not there any more.
+    /// Written: `now` holds the values written and their new version.
+    virtual UpdateOutcome UpdateIfUnchanged(RowId id, const StoredRow& asRead,
+                                            const Listing& values, StoredRow& now) = 0;
+    /// Keeps row `id` among the deleted listings and removes it, in one transaction; returns
+    /// its entry there. Refuses (and changes nothing) when the row is not there any more.
+    virtual std::int64_t Delete(RowId id) = 0;
+    /// The kept listings, newest first.
+    virtual std::vector<DeletedListing> DeletedListings() = 0;
+    /// Appends the kept listings `entries` in that order and forgets them, all or nothing;
+    /// returns their new row ids.
+    virtual std::vector<RowId> RestoreDeleted(const std::vector<std::int64_t>& entries) = 0;
+};
+
+}  // namespace porvik
