@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 
 #include "editor/DataControl.h"
 #include "files/PorvikError.h"
@@ -86,6 +85,11 @@ void ListingBinding::MarkSaved(const std::vector<int>& positions) {
 
 void ListingBinding::DropTyped() {
     MarkSaved(ChangedBoxes());
+    saveFailed_ = false;
+}
+
+bool ListingBinding::HasTyped() const {
+    return !ChangedBoxes().empty();
 }
 
 void ListingBinding::Reposition() {
@@ -115,6 +119,7 @@ void ListingBinding::AfterMove(DirectoryCursor&) {
 }
 
 void ListingBinding::Validate() {
+    saveFailed_ = false;
     if (!cursor_ || saveSuspended_) return;
     DirectoryCursor& c = *cursor_;
     const std::vector<int> changed = ChangedBoxes();
@@ -142,24 +147,35 @@ void ListingBinding::Validate() {
 }
 
 void ListingBinding::Save() {
+    saveFailed_ = false;
     SaveBoxes(Cursor(), ChangedBoxes());
 }
 
 void ListingBinding::SaveBoxes(DirectoryCursor& cursor, const std::vector<int>& changed) {
     const bool adding = cursor.GetEditMode() == DirectoryCursor::EditMode::Adding;
+    saveFailed_ = true;  // until the listing is written
     if (cursor.GetEditMode() == DirectoryCursor::EditMode::None) cursor.Edit();
-    // A refused change of a listing is dropped whole; a refused new listing stays pending.
-    auto dropRefused = qScopeGuard([&cursor, adding] {
-        if (adding) return;
-        try {
-            cursor.CancelUpdate();
-        } catch (...) {
-        }
-    });
-    for (int i : changed) cursor.SetField(i, BoxValue(i));
-    cursor.Update();
-    dropRefused.dismiss();
+    // A refused change of a listing is dropped from the cursor (the boxes keep it); a refused
+    // new listing stays pending, and so does a conflict, for the window to resolve.
+    try {
+        for (int i : changed) cursor.SetField(i, BoxValue(i));
+        cursor.Update();
+    } catch (const PorvikError& e) {
+        if (!adding && e.kind() != PorvikError::Kind::Conflict) CancelQuietly(cursor);
+        throw;
+    } catch (...) {
+        if (!adding) CancelQuietly(cursor);
+        throw;
+    }
+    saveFailed_ = false;
     MarkSaved(changed);
+}
+
+void ListingBinding::CancelQuietly(DirectoryCursor& cursor) noexcept {
+    try {
+        cursor.CancelUpdate();
+    } catch (...) {
+    }
 }
 
 }  // namespace porvik

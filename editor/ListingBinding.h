@@ -59,10 +59,17 @@ class ListingBinding : public CursorObserver {
     void Validate();
     /// Update's save: writes the changed boxes into the listing being added, or into the current
     /// listing (Edit, fields, Update), even when none changed. A refused change of a listing is
-    /// dropped and the refusal thrown; a refused new listing stays pending.
+    /// dropped from the cursor (the boxes keep the typed text) and the refusal thrown; a refused
+    /// new listing and a conflict (Kind::Conflict) stay pending in the cursor.
     void Save();
-    /// Forgets what was typed into the boxes (the listing they showed is gone).
+    /// Forgets what was typed into the boxes (the listing they showed is gone, or the operator
+    /// discarded the change).
     void DropTyped();
+    /// Something typed into the boxes is not saved yet.
+    bool HasTyped() const;
+    /// The last save through Validate or Save failed (a refusal, a conflict, a database that
+    /// cannot be written); cleared by the next save that succeeds and by DropTyped.
+    bool SaveFailed() const { return saveFailed_; }
 
     /// Held while a command runs: a move's Reposition waits for FlushReposition.
     [[nodiscard]] QScopedValueRollback<bool> CommandScope() {
@@ -85,6 +92,7 @@ class ListingBinding : public CursorObserver {
     FieldValue BoxValue(int pos) const;
     void MarkSaved(const std::vector<int>& positions);
     void SaveBoxes(DirectoryCursor& cursor, const std::vector<int>& changed);
+    static void CancelQuietly(DirectoryCursor& cursor) noexcept;
 
     Boxes boxes_;
     DataControl& bar_;
@@ -93,6 +101,7 @@ class ListingBinding : public CursorObserver {
     bool commandRunning_ = false;
     bool repositionPending_ = false;
     bool saveSuspended_ = false;
+    bool saveFailed_ = false;
 };
 
 }  // namespace porvik

@@ -72,9 +72,9 @@ bool IsMultiLine(int pos) {
     return pos >= Description;
 }
 
-const QString kDataErrorPrefix = QStringLiteral("Data error event hit err:");
-
 }  // namespace
+
+const QString frmPorvik::kDataErrorPrefix = QStringLiteral("Data error event hit err:");
 
 frmPorvik::frmPorvik(std::filesystem::path database, QWidget* parent)
     : QMainWindow(parent),
@@ -275,6 +275,7 @@ bool frmPorvik::Run(Command&& command, Typed typed) {
     const auto running = binding_->CommandScope();
     QString dataError;
     QString failure;
+    bool conflict = false;
     try {
         if (typed == Typed::SavedFirst) binding_->Validate();
         if (typed == Typed::Dropped) {
@@ -285,14 +286,19 @@ bool frmPorvik::Run(Command&& command, Typed typed) {
             command();
         }
     } catch (const PorvikError& e) {
-        (e.kind() == PorvikError::Kind::Data ? dataError : failure) =
+        conflict = e.kind() == PorvikError::Kind::Conflict;
+        (e.kind() == PorvikError::Kind::Data || conflict ? dataError : failure) =
             QString::fromStdString(e.what());
     } catch (const std::exception& e) {
         dataError = QString::fromStdString(e.what());
     }
     op_.EndProgress();
     binding_->EndCommand();
-    if (!dataError.isNull())
+    if (conflict)
+        ResolveConflict();
+    else if (!dataError.isNull() && binding_->SaveFailed() && binding_->HasTyped())
+        OfferDiscard(dataError);
+    else if (!dataError.isNull())
         Data1_Error(dataError);
     else if (!failure.isNull())
         ShowFailure(failure);
@@ -589,16 +595,6 @@ void frmPorvik::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     if (!cursor_ && !openError_.isEmpty()) Data1_Error(openError_);
-}
-
-void frmPorvik::closeEvent(QCloseEvent* event) {
-    // Not while a command is still running. Values typed but not yet saved are saved as on any
-    // move; if the engine refuses them, the window stays open so that nothing is lost.
-    if (!Run([] {}, Typed::SavedFirst)) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
 }
 
 }  // namespace porvik

@@ -124,6 +124,14 @@ class frmPorvik : public QMainWindow {
     /// program goes on.
     void Data1_Error(const QString& message);
     void ShowFailure(const QString& text);
+    /// After an Update refused by another program's change or delete: the operator's choice
+    /// (Keep Mine, Take Theirs, Save as New Listing, Discard, or Cancel to go on editing).
+    void ResolveConflict();
+    /// A save failed with `message`: the data error, offering to discard the change.
+    void OfferDiscard(const QString& message);
+
+    /// The opening words of every data error box.
+    static const QString kDataErrorPrefix;
 
     std::filesystem::path database_;
     std::unique_ptr<DirectoryCursor> cursor_;  // outlives binding_, which observes it

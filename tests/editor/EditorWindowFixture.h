@@ -40,11 +40,14 @@ struct SeenDialog {
 };
 
 /// Answers the modal dialogs of the window as they open, in order: the text for an input box
-/// (std::nullopt presses Cancel), and OK for every message box. Records what it saw.
+/// (std::nullopt presses Cancel), OK for a message box with one button, and the next of
+/// `buttons` (its text as shown, "&" included) for a message box with several. Records what it
+/// saw.
 class DialogDriver : public QObject {
   public:
-    explicit DialogDriver(std::vector<std::optional<QString>> answers = {})
-        : answers_(answers.begin(), answers.end()) {
+    explicit DialogDriver(std::vector<std::optional<QString>> answers = {},
+                          std::vector<QString> buttons = {})
+        : answers_(answers.begin(), answers.end()), buttons_(buttons.begin(), buttons.end()) {
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, &DialogDriver::Poll);
         timer_.start();
@@ -57,8 +60,24 @@ class DialogDriver : public QObject {
         if (!modal || !modal->isVisible()) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.push_back({box->windowTitle(), box->text(), false});
-            QCOMPARE(box->buttons().size(), 1);
-            box->button(QMessageBox::Ok)->click();
+            if (box->buttons().size() == 1) {
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            if (buttons_.empty()) {
+                box->reject();
+                QFAIL(qPrintable("no answer for the question: " + box->text()));
+            }
+            const QString wanted = buttons_.front();
+            buttons_.pop_front();
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == wanted) {
+                    b->click();
+                    return;
+                }
+            }
+            box->reject();
+            QFAIL(qPrintable("no button " + wanted + " in: " + box->text()));
         } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
             seen.push_back({input->windowTitle(), input->labelText(), true});
             QCOMPARE(input->textValue(), QString());
@@ -77,6 +96,7 @@ class DialogDriver : public QObject {
         }
     }
     std::deque<std::optional<QString>> answers_;
+    std::deque<QString> buttons_;
     QTimer timer_;
 };
 

@@ -144,7 +144,10 @@ class TestListingBinding : public QObject {
         b.binding->SetText(2, QStringLiteral("Typed"));
         DirectoryCursor(db_).Delete();  // another program deletes the listing meanwhile
         QVERIFY_THROWS_EXCEPTION(PorvikError, b.cursor->MoveNext());
-        QCOMPARE(b.cursor->GetEditMode(), DirectoryCursor::EditMode::None);  // change dropped
+        // Kept pending with the conflict, for the window to save anew or drop.
+        QCOMPARE(b.cursor->GetEditMode(), DirectoryCursor::EditMode::Editing);
+        QVERIFY(b.cursor->Conflict().gone);
+        QVERIFY(b.binding->SaveFailed());
         QCOMPARE(b.binding->Text(2), QStringLiteral("Typed"));
         QCOMPARE(b.bar->caption(), QStringLiteral("Record: 1"));
         QVERIFY_THROWS_EXCEPTION(PorvikError, b.binding->Save());

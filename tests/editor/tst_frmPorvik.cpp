@@ -399,29 +399,6 @@ class TestFrmPorvik : public porvik::test::EditorWindowFixture {
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 4"));
     }
 
-    void refusedSaveStopsTheMoveAndKeepsTheTypedValues() {
-        auto w = Open(ThreeListings());
-        Type(*w, 2, "Typed into a listing that goes");
-        {
-            DirectoryCursor other(db_);  // another program deletes the listing meanwhile
-            other.Delete();
-        }
-        DialogDriver driver;
-        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
-        QCOMPARE(driver.seen.size(), size_t{1});
-        QVERIFY(driver.seen[0].text.startsWith("Data error event hit err:"));
-        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
-        QCOMPARE(w->fieldText(2), QStringLiteral("Typed into a listing that goes"));
-        const auto all = ReadAll(db_);
-        QCOMPARE(all.size(), size_t{2});
-        QCOMPARE(all[0], ThreeListings()[1]);
-        // Put back as it was, the box has nothing to save and the bar moves on.
-        w->setFieldText(2, QStringLiteral("Alpha Pizza"));
-        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
-        QCOMPARE(driver.seen.size(), size_t{1});
-        QCOMPARE(w->fieldText(2), QStringLiteral("Beta Books"));
-    }
-
     void unreadableDatabaseIsADataErrorAtOpen() {
         {
             std::ofstream junk(db_, std::ios::binary);

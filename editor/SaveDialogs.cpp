@@ -1,0 +1,82 @@
+// SaveDialogs: message boxes with the buttons of each choice, titled as every dialog is.
+#include "editor/SaveDialogs.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+#include "directory/Listing.h"
+#include "editor/QtOperator.h"
+
+namespace porvik {
+
+namespace {
+
+QString Shown(const FieldValue& value) {
+    return value ? QStringLiteral("\"%1\"").arg(QString::fromStdString(*value))
+                 : QStringLiteral("(no value)");
+}
+
+/// A box with `text` and one button per choice; the first is the default, `escape` the one
+/// Escape and the close box give.
+SaveChoice Ask(QWidget* parent, const QString& text,
+               const std::vector<std::pair<QString, SaveChoice>>& buttons, SaveChoice escape) {
+    QMessageBox box(QMessageBox::Warning, QtOperator::DialogTitle(), text, QMessageBox::NoButton,
+                    parent);
+    std::vector<std::pair<QPushButton*, SaveChoice>> made;
+    for (const auto& [label, choice] : buttons) {
+        QPushButton* b = box.addButton(
+            label, choice == escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        made.emplace_back(b, choice);
+        if (choice == escape) box.setEscapeButton(b);
+    }
+    box.setDefaultButton(made.front().first);
+    box.exec();
+    for (const auto& [b, choice] : made)
+        if (box.clickedButton() == b) return choice;
+    return escape;
+}
+
+}  // namespace
+
+SaveChoice AskAboutConflict(QWidget* parent, const UpdateConflict& conflict) {
+    if (conflict.gone)
+        return Ask(parent,
+                   QStringLiteral("Another program deleted this listing while you were changing "
+                                  "it. Your changes are not saved."),
+                   {{QStringLiteral("Save as &New Listing"), SaveChoice::SaveAsNew},
+                    {QStringLiteral("&Discard"), SaveChoice::Discard}},
+                   SaveChoice::Discard);
+    QString text = QStringLiteral(
+        "Another program changed this listing while you were changing it. Nothing is saved "
+        "yet. Both of you changed:");
+    for (const FieldConflict& f : conflict.fields)
+        text += QStringLiteral("\n%1: theirs %2, yours %3")
+                    .arg(QString::fromLatin1(FieldName(f.pos)), Shown(f.theirs), Shown(f.yours));
+    return Ask(parent, text,
+               {{QStringLiteral("Keep &Mine"), SaveChoice::KeepMine},
+                {QStringLiteral("Take &Theirs"), SaveChoice::TakeTheirs},
+                {QStringLiteral("&Cancel"), SaveChoice::KeepEditing}},
+               SaveChoice::KeepEditing);
+}
+
+SaveChoice AskAfterFailedSave(QWidget* parent, const QString& prefix, const QString& message) {
+    return Ask(parent,
+               prefix + message + QStringLiteral("\n\nYour change to this listing is not saved."),
+               {{QStringLiteral("&Keep Editing"), SaveChoice::KeepEditing},
+                {QStringLiteral("&Discard Change"), SaveChoice::Discard}},
+               SaveChoice::KeepEditing);
+}
+
+bool AskToCloseWithoutSaving(QWidget* parent, const QString& message) {
+    return Ask(parent,
+               QStringLiteral("Your change to this listing cannot be saved: %1\n\nClose Porvik "
+                              "and lose it?")
+                   .arg(message),
+               {{QStringLiteral("Close &Without Saving"), SaveChoice::Discard},
+                {QStringLiteral("&Cancel"), SaveChoice::KeepEditing}},
+               SaveChoice::KeepEditing) == SaveChoice::Discard;
+}
+
+}  // namespace porvik
