@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "directory/DeletedListings.h"
-#include "files/PorvikError.h"
 #include "directory/SqliteParts.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

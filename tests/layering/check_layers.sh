@@ -15,7 +15,7 @@ cd "$root" || exit 2
 # header is the standard or the system library.
 declare -A may_use=(
     [files]=""
-    [directory]="files sqlite"
+    [directory]="files sqlite libpq"
     [site]="directory files sqlite"
     [tools]="site directory files sqlite libcsv libmdb"
     [cli]="tools site directory files sqlite"
@@ -52,6 +52,7 @@ library_of() {
     case $1 in
         Q* | q*.h) echo qt ;;
         sqlite3.h) echo sqlite ;;
+        libpq-fe.h) echo libpq ;;
         sodium.h | sodium/*) echo sodium ;;
         csv.h) echo libcsv ;;
         mdbtools.h | mdbsql.h | glib.h | glib/*) echo libmdb ;;

@@ -27,7 +27,9 @@ inline std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info
 /// The socket folder of the test run's server (PORVIK_TEST_PGHOST); empty when none runs.
 inline std::string TestServerSocket() {
     const char* host = std::getenv("PORVIK_TEST_PGHOST");
-    return host && *host ? host : "";
+    if (!host || !*host) return "";
+    std::error_code ec;
+    return std::filesystem::exists(std::string(host) + "/.s.PGSQL.5432", ec) ? host : "";
 }
 
 /// Runs `sql` on the test server's database `db` through psql; false when it failed.

@@ -1,0 +1,163 @@
+// PgConnection: libpq's connection with the program's rules: no password in the URI, the
+// operator named as user@host in application_name, UTF-8, and errors in the program's words.
+#include "directory/PgConnection.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "files/PorvikError.h"
+
+namespace porvik::pg {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& message, const std::string& where) {
+    throw PorvikError(PorvikError::Kind::Data, message, where);
+}
+
+/// libpq's message without its closing line break.
+std::string Trimmed(const char* message) {
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+/// user@host of this operator, shown to others as the connection's application name.
+std::string OperatorName() {
+    std::string user;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) user = pw->pw_name;
+    std::array<char, 256> host{};
+    if (gethostname(host.data(), host.size() - 1) != 0) host[0] = '\0';
+    // The server keeps at most 63 bytes of it.
+    return (user + "@" + host.data()).substr(0, 63);
+}
+
+}  // namespace
+
+void CheckUri(const std::string& uri) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri.c_str(), &error);
+    if (!options) {
+        const std::string reason = Trimmed(error);
+        PQfreemem(error);
+        // libpq's reason quotes no part of the URI, so no secret is shown.
+        Refuse("The database URI cannot be read: " + reason + ".", "--database");
+    }
+    bool hasPassword = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (std::string(o->keyword) == "password" && o->val && *o->val) hasPassword = true;
+    PQconninfoFree(options);
+    if (hasPassword)
+        Refuse(
+            "The database URI holds a password, which every user of this computer could read "
+            "in the list of running programs. Remove it from the URI and put it in ~/.pgpass "
+            "(mode 0600; or the file PGPASSFILE names, or a service file with ?service=NAME).",
+            "--database");
+}
+
+std::int64_t Result::Int(int row, int col) const {
+    return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10);
+}
+
+std::string Result::Text(int row, int col) const {
+    return std::string(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+}
+
+void Result::Into(int row, int col, FieldValue& out) const {
+    if (PQgetisnull(r_, row, col)) {
+        out.reset();
+        return;
+    }
+    if (!out) out.emplace();
+    out->assign(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+}
+
+Connection::Connection(std::string uri, PasswordPrompt prompt)
+    : uri_(std::move(uri)), prompt_(std::move(prompt)) {
+    CheckUri(uri_);
+    try {
+        Connect();
+    } catch (...) {
+        PQfinish(conn_);  // a refused connection leaves nothing open
+        conn_ = nullptr;
+        throw;
+    }
+}
+
+Connection::~Connection() {
+    PQfinish(conn_);
+    std::fill(password_.begin(), password_.end(), '\0');
+}
+
+void Connection::Connect() {
+    const std::string app = OperatorName();
+    for (;;) {
+        // The URI is expanded as the dbname; the keywords after it override what it sets.
+        const char* keys[] = {"dbname", "application_name", "client_encoding", "password", nullptr};
+        const char* values[] = {uri_.c_str(), app.c_str(), "UTF8",
+                                password_.empty() ? nullptr : password_.c_str(), nullptr};
+        if (password_.empty()) keys[3] = nullptr;
+        PQfinish(conn_);
+        conn_ = PQconnectdbParams(keys, values, 1);
+        if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+            PQsetNoticeProcessor(
+                conn_, [](void*, const char*) {}, nullptr);  // no chatter
+            ++generation_;
+            return;
+        }
+        const bool needsPassword = conn_ && PQconnectionNeedsPassword(conn_);
+        if (needsPassword && prompt_) {
+            if (std::optional<std::string> given = prompt_(uri_)) {
+                password_ = std::move(*given);
+                continue;
+            }
+            Refuse("No password was given for the database " + uri_ + ".", uri_);
+        }
+        if (needsPassword)
+            Refuse("The database server " + uri_ +
+                       " asks for a password, and none was found for it. Put it in ~/.pgpass "
+                       "(mode 0600; or the file PGPASSFILE names, or a service file).",
+                   uri_);
+        Refuse("The database server " + uri_ + " cannot be reached: " +
+                   Trimmed(conn_ ? PQerrorMessage(conn_) : "no memory") + ".",
+               uri_);
+    }
+}
+
+void Connection::Ensure() {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
+    Connect();
+}
+
+void Connection::Fail(const std::string& where) const {
+    Refuse("The database server failed: " + Trimmed(PQerrorMessage(conn_)) + ".", where);
+}
+
+Result Connection::Exec(const std::string& sql, const std::vector<Param>& params) {
+    Ensure();
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
+    Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                          values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = r.get() ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        std::string reason = r.get() ? Trimmed(PQresultErrorMessage(r.get())) : "";
+        if (reason.empty()) reason = Trimmed(PQerrorMessage(conn_));
+        Refuse("The database server failed: " + reason + ".", sql);
+    }
+    return r;
+}
+
+bool Connection::TryExec(const char* sql) noexcept {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+    PGresult* r = PQexec(conn_, sql);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+}
+
+}  // namespace porvik::pg

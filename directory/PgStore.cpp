@@ -1,0 +1,231 @@
+// PgStore: the listing store on a server. Reads outside a walk are single statements; a walk
+// reads one REPEATABLE READ READ ONLY snapshot through a server-side cursor fetched in blocks;
+// every write is one transaction, and Update writes only over the row_version it read.
+#include "directory/PgStore.h"
+
+#include <utility>
+
+#include "directory/CursorImpl.h"
+#include "directory/PgSchema.h"
+#include "files/PorvikError.h"
+
+namespace porvik {
+
+using cursor_impl::ColumnList;
+using cursor_impl::Refuse;
+using pg::Param;
+using pg::Result;
+
+namespace {
+
+/// "$first, $first+1, ..." for the 21 fields.
+std::string Placeholders(int first) {
+    std::string s;
+    for (int i = 0; i < kFieldCount; ++i) s += (i ? ", $" : "$") + std::to_string(first + i);
+    return s;
+}
+
+std::vector<Param> FieldParams(const Listing& l) {
+    std::vector<Param> p;
+    p.reserve(kFieldCount + 2);
+    for (int i = 0; i < kFieldCount; ++i) p.push_back(l[i]);
+    return p;
+}
+
+/// The UTC time as the file keeps it in porvik_deleted: "2026-12-24T15:04:05.123Z".
+const char* const kUtcNow =
+    "to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+
+class PgStore final : public ListingStore {
+  public:
+    PgStore(const std::string& uri, bool create, pg::PasswordPrompt prompt)
+        : c_(uri, std::move(prompt)) {
+        if (!pg::HasTables(c_)) {
+            if (!create)
+                Refuse("The server database " + uri +
+                           " has no table porvik yet. Open it once in the window (porvik "
+                           "--database URI), or fill it with import-csv, import-mdb or copy-to.",
+                       uri);
+            pg::CreateTables(c_);
+        }
+        const std::string cols = ColumnList();
+        std::string sets;
+        for (int i = 0; i < kFieldCount; ++i)
+            sets +=
+                (i ? ", \"" : "\"") + std::string(FieldName(i)) + "\" = $" + std::to_string(i + 1);
+        selectRow_ = "SELECT row_version, " + cols + " FROM porvik WHERE id = $1";
+        insertRow_ = "INSERT INTO porvik (" + cols + ") VALUES (" + Placeholders(1) +
+                     ") RETURNING id, row_version";
+        updateRow_ = "UPDATE porvik SET " + sets + " WHERE id = $22 AND row_version = $23 " +
+                     "RETURNING row_version";
+        walkQuery_ = "SELECT id, row_version, " + cols + " FROM porvik WHERE id >= ";
+        deleteRow_ =
+            "WITH gone AS (DELETE FROM porvik WHERE id = $1 RETURNING *) "
+            "INSERT INTO porvik_deleted (deleted_at, listing_rowid, " +
+            cols + ") SELECT " + kUtcNow + ", id, " + cols + " FROM gone RETURNING entry";
+        restoreRow_ =
+            "WITH back AS (DELETE FROM porvik_deleted WHERE entry = $1 RETURNING *) "
+            "INSERT INTO porvik (" +
+            cols + ") SELECT " + cols + " FROM back RETURNING id";
+        readDeleted_ = "SELECT entry, listing_rowid, deleted_at, " + cols +
+                       " FROM porvik_deleted ORDER BY entry DESC";
+    }
+    ~PgStore() override { EndSnapshot(); }
+
+    const std::string& Name() const override { return c_.Uri(); }
+    const std::filesystem::path& File() const override {
+        static const std::filesystem::path none;
+        return none;
+    }
+    bool IsServer() const override { return true; }
+
+    std::vector<RowId> RowIds() override {
+        Result r = c_.Exec("SELECT id FROM porvik ORDER BY id");
+        std::vector<RowId> ids(static_cast<size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) ids[static_cast<size_t>(i)] = r.Int(i, 0);
+        return ids;
+    }
+
+    bool ReadRow(RowId id, StoredRow& out) override {
+        Result r = c_.Exec(selectRow_, {std::to_string(id)});
+        if (r.Rows() == 0) return false;
+        ReadInto(r, 0, 0, out);
+        return true;
+    }
+
+    std::size_t ReadBlock(RowId from, std::size_t max, std::vector<RowId>& ids,
+                          std::vector<StoredRow>& rows) override {
+        if (snapshot_ && generation_ != c_.Generation()) snapshot_ = false;  // went away
+        if (!snapshot_) {
+            c_.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            snapshot_ = true;
+            generation_ = c_.Generation();
+            cursorOpen_ = false;
+        }
+        if (cursorOpen_ && from < cursorNext_) {  // back: read from there anew
+            c_.Exec("CLOSE porvik_walk");
+            cursorOpen_ = false;
+        }
+        if (!cursorOpen_) {
+            // The number is the cursor's own row id, not outside input.
+            c_.Exec("DECLARE porvik_walk NO SCROLL CURSOR FOR " + walkQuery_ +
+                    std::to_string(from) + " ORDER BY id");
+            cursorOpen_ = true;
+            cursorDone_ = false;
+            cursorNext_ = from;
+        }
+        std::size_t n = 0;
+        while (n < max && !cursorDone_) {
+            const std::size_t want = max - n;
+            Result r = c_.Exec("FETCH FORWARD " + std::to_string(want) + " FROM porvik_walk");
+            if (static_cast<std::size_t>(r.Rows()) < want) cursorDone_ = true;
+            for (int i = 0; i < r.Rows(); ++i) {
+                const RowId id = r.Int(i, 0);
+                cursorNext_ = id + 1;
+                if (id < from) continue;  // skipped forward past them
+                ids[n] = id;
+                ReadInto(r, i, 1, rows[n]);
+                ++n;
+            }
+        }
+        return n;
+    }
+
+    void EndSnapshot() noexcept override {
+        if (!snapshot_) return;
+        snapshot_ = false;
+        cursorOpen_ = false;
+        if (generation_ == c_.Generation()) c_.TryExec("COMMIT");
+    }
+
+    RowId Insert(const Listing& listing, std::int64_t& version) override {
+        EndSnapshot();
+        Result r = c_.Exec(insertRow_, FieldParams(listing));
+        version = r.Int(0, 1);
+        return r.Int(0, 0);
+    }
+
+    UpdateOutcome UpdateIfUnchanged(RowId id, const StoredRow& asRead, const Listing& values,
+                                    StoredRow& now) override {
+        EndSnapshot();
+        std::vector<Param> p = FieldParams(values);
+        p.emplace_back(std::to_string(id));
+        p.emplace_back(std::to_string(asRead.version));
+        // One statement: written only when the row still has the version that was read.
+        Result r = c_.Exec(updateRow_, p);
+        if (r.Rows() == 1) {
+            now.listing = values;
+            now.version = r.Int(0, 0);
+            return UpdateOutcome::Written;
+        }
+        return ReadRow(id, now) ? UpdateOutcome::Changed : UpdateOutcome::Gone;
+    }
+
+    std::int64_t Delete(RowId id) override {
+        EndSnapshot();
+        Result r = c_.Exec(deleteRow_, {std::to_string(id)});
+        if (r.Rows() == 0) Refuse(cursor_impl::kGone, deleteRow_);
+        return r.Int(0, 0);
+    }
+
+    std::vector<DeletedListing> DeletedListings() override {
+        Result r = c_.Exec(readDeleted_);
+        std::vector<DeletedListing> kept(static_cast<size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            DeletedListing& d = kept[static_cast<size_t>(i)];
+            d.entry = r.Int(i, 0);
+            d.listingRow = r.Int(i, 1);
+            d.deletedAt = r.Text(i, 2);
+            for (int f = 0; f < kFieldCount; ++f) r.Into(i, 3 + f, d.listing[f]);
+        }
+        return kept;
+    }
+
+    std::vector<RowId> RestoreDeleted(const std::vector<std::int64_t>& entries) override {
+        EndSnapshot();
+        std::vector<RowId> back;
+        c_.Exec("BEGIN");
+        try {
+            for (const std::int64_t entry : entries) {
+                Result r = c_.Exec(restoreRow_, {std::to_string(entry)});
+                if (r.Rows() != 1)
+                    Refuse(
+                        "The deleted listing is no longer kept; another program brought it "
+                        "back.",
+                        "porvik_deleted");
+                back.push_back(r.Int(0, 0));
+            }
+            c_.Exec("COMMIT");
+        } catch (...) {
+            c_.TryExec("ROLLBACK");
+            throw;
+        }
+        return back;
+    }
+
+    pg::Connection& Connection() { return c_; }
+
+  private:
+    static void ReadInto(const Result& r, int row, int first, StoredRow& out) {
+        out.version = r.Int(row, first);
+        for (int i = 0; i < kFieldCount; ++i) r.Into(row, first + 1 + i, out.listing[i]);
+    }
+
+    pg::Connection c_;
+    std::string selectRow_, insertRow_, updateRow_, walkQuery_, deleteRow_, restoreRow_,
+        readDeleted_;
+    bool snapshot_ = false;  ///< the walk's read-only transaction is open
+    std::uint64_t generation_ = 0;
+    bool cursorOpen_ = false;  ///< porvik_walk is declared in it
+    bool cursorDone_ = false;  ///< porvik_walk gave its last row
+    RowId cursorNext_ = 0;     ///< the row id porvik_walk gives next is at least this
+};
+
+}  // namespace
+
+std::unique_ptr<ListingStore> OpenPgStore(const std::string& uri, bool create,
+                                          pg::PasswordPrompt prompt) {
+    return std::make_unique<PgStore>(uri, create, std::move(prompt));
+}
+
+}  // namespace porvik
