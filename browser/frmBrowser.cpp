@@ -55,6 +55,9 @@ constexpr TwipsRect kPageDesign{0, 1320, 6000, 3720};
 frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("frmBrowser"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window (out of the task bar) is left out of the toolkit's last-window rule by
+    // default; the program ends only when none of its windows is open, this one included.
+    setAttribute(Qt::WA_QuitOnClose);
     setWindowTitle(QString());
 
     tbToolBar = new QToolBar(this);

@@ -4,13 +4,20 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "editor/DataControl.h"
 #include "files/PorvikError.h"
 
 namespace porvik {
 
-ListingBinding::ListingBinding(const Boxes& boxes, DataControl& bar) : boxes_(boxes), bar_(bar) {}
+ListingBinding::ListingBinding(const Boxes& boxes, DataControl& bar) : boxes_(boxes), bar_(bar) {
+    for (int i = 0; i < kFieldCount; ++i) {
+        auto* line = qobject_cast<QLineEdit*>(boxes_[static_cast<size_t>(i)]);
+        if (!line) continue;
+        limits_[static_cast<size_t>(i)] = line->maxLength();
+    }
+}
 
 ListingBinding::~ListingBinding() {
     if (cursor_) cursor_->SetObserver(nullptr);
@@ -37,10 +44,17 @@ QString ListingBinding::Text(int pos) const {
 void ListingBinding::SetText(int pos, const QString& text) {
     if (Text(pos) == text) return;  // spares the box a new layout
     QWidget* box = boxes_.at(static_cast<size_t>(pos));
-    if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+    if (auto* multi = qobject_cast<QPlainTextEdit*>(box)) {
         multi->setPlainText(text);
-    else
-        static_cast<QLineEdit*>(box)->setText(text);
+    } else {
+        auto* line = static_cast<QLineEdit*>(box);
+        // Room for the whole value first, as setText cuts at maxLength: a value longer than the
+        // limit (an import keeps such values whole) is shown whole, and typing stops at its
+        // length instead.
+        line->setMaxLength(
+            std::max(limits_[static_cast<size_t>(pos)], static_cast<int>(text.size())));
+        line->setText(text);
+    }
 }
 
 void ListingBinding::LoadBoxes() {

@@ -95,6 +95,9 @@ class ListingBinding : public CursorObserver {
     static void CancelQuietly(DirectoryCursor& cursor) noexcept;
 
     Boxes boxes_;
+    /// The typing limit of each one-line box (its maxLength as made). A longer value is shown
+    /// whole; typing then stops at the value's length.
+    std::array<int, kFieldCount> limits_{};
     DataControl& bar_;
     DirectoryCursor* cursor_ = nullptr;
     std::array<QString, kFieldCount> loadedText_;

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "browser/BrowserLayout.h"
@@ -123,6 +124,27 @@ class tst_frmBrowser : public QObject {
             window->close();
             QTRY_VERIFY(window.isNull());
         }
+    }
+
+    // The program ends as soon as none of its windows is open: the Browser counts, though it
+    // is a tool window (out of the task bar). Here the event loop of the test is the program's.
+    void programEndsOnlyWhenTheBrowserClosesToo() {
+        QObject context;  // the timers go with it
+        auto* editor = new QWidget;
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->show();
+        frmBrowser* window = open();
+        QVERIFY(window);
+        bool browserClosedByTheTest = false;
+        QTimer::singleShot(50, &context, [editor] { editor->close(); });
+        QTimer::singleShot(400, &context, [&] {
+            browserClosedByTheTest = true;
+            frmBrowser::Shared()->close();
+        });
+        QTimer::singleShot(10000, &context, [] { QCoreApplication::exit(1); });
+        QApplication::setQuitOnLastWindowClosed(true);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY2(browserClosedByTheTest, "the program ended with the editor's window");
     }
 
     void opensWithNoPageLoaded() {

@@ -112,6 +112,31 @@ class TestFrmPorvik : public porvik::test::EditorWindowFixture {
         QCOMPARE(w->fieldText(pos).size(), limit);
     }
 
+    // A value longer than its box's limit (imports keep such values whole) is shown whole and
+    // is never cut on save; typing stops at its length.
+    void valueOverTheLimitIsShownAndSavedWhole() {
+        const QString name59 = QStringLiteral("N") + QString(58, QLatin1Char('a'));
+        auto w = Open({MakeListing({{0, "000001"}, {2, name59.toStdString()}})});
+        QCOMPARE(w->fieldText(2), name59);
+        auto* box = Find<QLineEdit>(*w, BoxName(2));
+        box->setFocus();
+        box->setCursorPosition(1);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "M");
+        Click(*w, "cmdUpdate");
+        const QString changed = QStringLiteral("M") + name59.mid(1);
+        QCOMPARE(ReadAll(db_)[0][2], FieldValue(changed.toStdString()));
+        QCOMPARE(w->fieldText(2), changed);
+        // Typing past the value's length adds nothing.
+        box->end(false);
+        QTest::keyClicks(box, "xyz");
+        QCOMPARE(w->fieldText(2), changed);
+        // The next listing has the box's own limit again.
+        Menu(*w, "&Add")->trigger();
+        Type(*w, 2, QString(60, QLatin1Char('z')));
+        QCOMPARE(w->fieldText(2).size(), 50);
+    }
+
     void severalLineBoxes() {
         auto w = Open(ThreeListings());
         for (int pos : {18, 19, 20}) {
