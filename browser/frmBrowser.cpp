@@ -14,6 +14,7 @@
 #include <QWebEngineScriptCollection>
 
 #include "browser/BrowserPages.h"
+#include "browser/PageGuard.h"
 #include "windows/ResourceTexts.h"
 
 namespace porvik {
@@ -99,6 +100,9 @@ frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
     brwWebBrowser = new QWebEngineView(this);
     brwWebBrowser->setObjectName(QStringLiteral("brwWebBrowser"));
+    // The pages shown hold listings from imported files: no script runs, no local page reads
+    // other files or reaches the network.
+    LockDownPage(brwWebBrowser);
     connect(brwWebBrowser, &QWebEngineView::loadStarted, this, [this] {
         requested_ = false;
         loading_ = true;
