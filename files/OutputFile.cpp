@@ -155,6 +155,10 @@ std::size_t OutputFile::CleanedValue(std::string_view utf8) {
     return Put(utf8, kControlsToBlank);
 }
 
+std::size_t OutputFile::LineValue(std::string_view utf8) {
+    return Put(utf8, kLineBreaksToBlank);
+}
+
 std::size_t OutputFile::IndexValue(std::string_view utf8) {
     return Put(utf8, kLineBreaksToBlank | kDefuseMarkers);
 }

@@ -62,6 +62,9 @@ class OutputFile {
     std::size_t PlainValue(std::string_view utf8) { return UnescapedValue(utf8); }
     /// A field value after CleanText: every character below the blank becomes one blank.
     std::size_t CleanedValue(std::string_view utf8);
+    /// A field value in a line that must stay one line (a newsites.htm entry): CR and LF
+    /// become blanks, nothing else changes.
+    std::size_t LineValue(std::string_view utf8);
     /// A field value in an index line: CR and LF become blanks (a listing stays one line), and
     /// a colon after U, D, G or K, or ending the word ENDFILE (any case), becomes "&#58;", so
     /// the value is never read as a section marker or as the end of the index.

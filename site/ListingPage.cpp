@@ -65,7 +65,7 @@ void PutListingPage(const Listing& listing, OutputFile& file) {
 }
 
 void PutListingNewSitesEntry(const Listing& listing, OutputFile& file) {
-    PageText out(file);
+    EntryText out(file);
     out.Literal("<a href=\"");
     out.Value(TextOf(listing, FILENO));
     out.Literal(".htm\">");

@@ -23,6 +23,19 @@ class PageText {
     OutputFile& file_;
 };
 
+/// The text rules' output into a newsites.htm entry: as PageText, but CR and LF in a value
+/// become blanks, so that an entry stays one line.
+class EntryText {
+  public:
+    explicit EntryText(OutputFile& file) : file_(file) {}
+    void Literal(std::string_view text) { file_.Literal(text); }
+    void Value(std::string_view text) { file_.LineValue(text); }
+    void CleanedValue(std::string_view text) { file_.CleanedValue(text); }
+
+  private:
+    OutputFile& file_;
+};
+
 /// The page of a listing, "sites/" + FILENO + ".htm" inside `folder`. A file number that
 /// FileNumberRefusal refuses is refused with PorvikError (Kind::Usage) giving its message.
 std::filesystem::path PageFilePath(const std::filesystem::path& folder, std::string_view fileno);

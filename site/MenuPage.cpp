@@ -10,7 +10,8 @@ namespace porvik {
 namespace {
 
 /// Name link: the title linking, with target "_top", to URL or "../nosite.htm".
-void NameLink(const Listing& listing, PageText& out) {
+template <TextOut Out>
+void NameLink(const Listing& listing, Out& out) {
     out.Literal("<b><a target=\"_top\" href=\"");
     PageLink(listing, "../nosite.htm", out);
     out.Literal("\">");
@@ -41,7 +42,7 @@ void PutMenuPage(const Listing& listing, OutputFile& file) {
 }
 
 void PutMenuNewSitesEntry(const Listing& listing, OutputFile& file) {
-    PageText out(file);
+    EntryText out(file);
     NameLink(listing, out);
     out.Literal("</ul>");
     file.CrLf();

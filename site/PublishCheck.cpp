@@ -7,6 +7,7 @@
 #include "directory/TableWalk.h"
 #include "files/OutputFile.h"
 #include "site/FileNumber.h"
+#include "site/ScriptMarkup.h"
 #include "site/TextRules.h"
 
 namespace porvik {
@@ -184,6 +185,7 @@ class ListingRules {
             Html(GRAP_LINK, kAttribute | kIndex);
             Address(GRAP_LINK);
         }
+        for (int field = 0; field < kFieldCount; ++field) ScriptMarkup(field);
         // Errors first within the listing.
         std::stable_partition(
             out_.begin() + static_cast<std::ptrdiff_t>(start_), out_.end(),
@@ -203,8 +205,9 @@ class ListingRules {
         }
         if (std::string refusal = FileNumberRefusal(fileno_); !refusal.empty()) {
             Add(FILENO, Severity::Error, std::move(refusal));
-        } else if (fileno_ == "newsites") {
-            // On the web site newsites.htm stands beside the pages it links to.
+        } else if (EqualsIgnoringCase(fileno_, "newsites")) {
+            // On the web site newsites.htm stands beside the pages it links to (and a server
+            // whose file names ignore case takes NEWSITES.htm for it).
             Add(FILENO, Severity::Error,
                 "the page sites/newsites.htm would take the place of newsites.htm, which the web "
                 "site keeps beside the pages");
@@ -232,7 +235,8 @@ class ListingRules {
                 "a \"<\" that no \">\" closes: the browser reads the rest of the page as a tag");
         }
         if ((roles & kAttribute) && value.find('"') != std::string_view::npos) {
-            Add(field, Severity::Warning,
+            // What follows the quote would be read as more attributes, a handler among them.
+            Add(field, Severity::Error,
                 "a double quote (\") inside a value that the page writes into an attribute: it "
                 "ends the attribute early");
         }
@@ -263,10 +267,21 @@ class ListingRules {
         }
     }
 
-    /// A link address: http(s) or relative, never a bare host.
+    /// What would run script or take over the page, in any field.
+    void ScriptMarkup(int field) {
+        if (!IsPresent(listing_[field])) return;
+        for (std::string& text : ScriptMarkupIn(*listing_[field]))
+            Add(field, Severity::Error, std::move(text));
+    }
+
+    /// A link address: http(s) or relative, never a bare host; never one that may run script.
     void Address(int field) {
         if (!IsPresent(listing_[field])) return;
         const std::string_view value = *listing_[field];
+        if (std::string refusal = AddressSchemeRefusal(value); !refusal.empty()) {
+            Add(field, Severity::Error, std::move(refusal));
+            return;
+        }
         const std::string_view scheme = SchemeOf(value);
         if (!scheme.empty() && !EqualsIgnoringCase(scheme, "http") &&
             !EqualsIgnoringCase(scheme, "https")) {
@@ -283,6 +298,10 @@ class ListingRules {
 
     void Picture() {
         const std::string_view value = *listing_[GRAPHICS];
+        if (std::string refusal = AddressSchemeRefusal(value); !refusal.empty()) {
+            Add(GRAPHICS, Severity::Error, std::move(refusal));
+            return;
+        }
         const std::string_view scheme = SchemeOf(value);
         if (!scheme.empty() || BeginsWithWww(value)) {
             Address(GRAPHICS);
@@ -338,10 +357,30 @@ void SiteCheck::Visit(const Listing& listing, std::int64_t position) {
     if (!IsPresent(listing[FILENO])) return;
     const std::string& fileno = *listing[FILENO];
     const auto [first, added] = firstSeen_.try_emplace(fileno, position);
-    if (added) return;
+    if (added) {
+        CaseClash(fileno, position);
+        return;
+    }
     std::vector<std::int64_t>& positions = clashes_[fileno];
     if (positions.empty()) positions.push_back(first->second);
     positions.push_back(position);
+}
+
+void SiteCheck::CaseClash(const std::string& fileno, std::int64_t position) {
+    std::string folded = fileno;
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    const auto [first, added] = firstSpelling_.try_emplace(std::move(folded), position, fileno);
+    if (added) return;
+    ++warningCount_;
+    if (keep_ != WarningMode::Keep) return;
+    warnings_.push_back({position, fileno, FILENO, Severity::Warning,
+                         "the file number differs only in letter case from " +
+                             Shown(first->second.second) + " of the listing at " +
+                             std::to_string(first->second.first) +
+                             ": on a server whose file names ignore case one page overwrites the "
+                             "other"});
 }
 
 void SiteCheck::Finish() {

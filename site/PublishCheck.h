@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "directory/DirectoryCursor.h"
@@ -35,15 +36,15 @@ struct PublishFinding {
 std::string FindingLine(const PublishFinding& finding);
 
 /// The rules on one listing, all but the FILENO clash (which needs the whole table); a FILENO
-/// "newsites" is an error too (its page would be newsites.htm on the web site). `site` is
-/// the folder the site is published into (its sites/ holds the pages, so relative picture
+/// "newsites" in any letter case is an error too (its page would be newsites.htm on the web site).
+/// `site` is the folder the site is published into (its sites/ holds the pages, so relative picture
 /// addresses are looked up there). Appends the findings, errors first, in field order.
 void CheckListing(const Listing& listing, std::int64_t position, const std::filesystem::path& site,
                   std::vector<PublishFinding>& out);
 
-/// The check over a whole-table walk: the rules of CheckListing on every listing, and a FILENO
+/// The check over a whole-table walk: the rules of CheckListing on every listing, a FILENO
 /// clash (two or more listings with the same present FILENO) as one error for every position
-/// involved.
+/// involved, and a FILENO that differs from an earlier one only in letter case as a warning.
 class SiteCheck {
   public:
     /// Whether the warnings are kept (the check report) or only counted (publishing).
@@ -80,6 +81,11 @@ class SiteCheck {
     /// FILENO -> every position holding it, for the numbers seen more than once.
     std::unordered_map<std::string, std::vector<std::int64_t>> clashes_;
     std::vector<PublishFinding> scratch_;
+    /// FILENO in lower case -> the first position and spelling holding it.
+    std::unordered_map<std::string, std::pair<std::int64_t, std::string>> firstSpelling_;
+
+    /// The case warning for a FILENO seen for the first time at `position`.
+    void CaseClash(const std::string& fileno, std::int64_t position);
 };
 
 /// Runs the check over the whole-table walk (inside a WalkScope) and leaves the cursor on the last

@@ -144,6 +144,20 @@ TEST(ListingPage, WrittenTwiceRewritesThePageAndAppendsTwice) {
     EXPECT_EQ(site.SitesNames(), std::vector<std::string>{"7.htm"});
 }
 
+TEST(NewSitesEntry, LineBreaksInItsValuesBecomeBlanksInBothWriters) {
+    // One entry, one line; the page itself keeps the value as stored.
+    const Listing listing = MakeListing({{FILENO, "7"}, {NAME, "Zoe\r\n<b>Pizza</b>\n"}});
+    Site button({listing});
+    WriteListingPage(*button.cursor, button.op, button.dir.path());
+    EXPECT_EQ(button.NewSites(), "<a href=\"7.htm\">Zoe  <b>Pizza</b>  - 7<br>\r\n");
+    EXPECT_NE(button.Page("7.htm").find("Zoe\r\n<b>Pizza</b>\n - 7"), std::string::npos);
+    Site menu({MakeListing({{FILENO, "7"}, {WEBSITE, "Zoe\ronline"}})});
+    WriteMenuPage(*menu.cursor, menu.op, menu.dir.path());
+    const std::string entry = menu.NewSites();
+    EXPECT_NE(entry.find("Zoe online"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find_first_of("\r\n"), entry.size() - 2) << entry;
+}
+
 TEST(ListingPage, LeavesTheCursorWhereItWas) {
     Site site(
         {MakeListing({{FILENO, "1"}}), MakeListing({{FILENO, "2"}}), MakeListing({{FILENO, "3"}})});

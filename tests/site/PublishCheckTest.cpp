@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"FileNumberOfTheLinkPage",
                  Clean({{FILENO, "newsites"}}),
                  {{FILENO, E, "take the place of newsites.htm"}}},
+        RuleCase{"FileNumberOfTheLinkPageInCapitals",
+                 Clean({{FILENO, "NewSites"}}),
+                 {{FILENO, E, "take the place of newsites.htm"}}},
         RuleCase{"FileNumberLikeTheLinkPage", Clean({{FILENO, "newsites2"}}), {}},
         RuleCase{"SlashInFileNumber",
                  Clean({{FILENO, "a/b"}}),
@@ -112,11 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{FILENO, E, "would be 256 bytes long"}}},
         RuleCase{"LongestFileNumberThatNamesAFile", Clean({{FILENO, std::string(251, '7')}}), {}},
         RuleCase{"FileNumberTooLongInUtf8Bytes",
-                 Clean({{FILENO, std::string(126, '7') + std::string(63, 'x') + [] {
-                             std::string e;
-                             for (int i = 0; i < 32; ++i) e += "\xC3\xA9";
-                             return e;
-                         }()}}),
+                 Clean({{FILENO, std::string(126, '7') + std::string(63, 'x') +
+                                     [] {
+                                         std::string e;
+                                         for (int i = 0; i < 32; ++i) e += "\xC3\xA9";
+                                         return e;
+                                     }()}}),
                  {{FILENO, E, "would be 257 bytes long"}}},
         RuleCase{"DotFileNumberIsAPageTheServersRefuse",
                  Clean({{FILENO, ".123"}}),
@@ -125,9 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"QuestionMarkInFileNumber",
                  Clean({{FILENO, "12?3"}}),
                  {{FILENO, W, "misses the page"}}},
-        RuleCase{"PercentInFileNumber",
-                 Clean({{FILENO, "12%41"}}),
-                 {{FILENO, W, "misses the page"}}},
+        RuleCase{
+            "PercentInFileNumber", Clean({{FILENO, "12%41"}}), {{FILENO, W, "misses the page"}}},
         RuleCase{"DotInsideFileNumberIsAName", Clean({{FILENO, "12.3"}}), {}},
         RuleCase{
             "UnclosedTagInName", Clean({{NAME, "Pizza <b Shop"}}), {{NAME, W, "no \">\" closes"}}},
@@ -143,12 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{Description, W, "no \">\" closes"}}},
         RuleCase{"QuoteInContactGoesIntoTheDescriptionMeta",
                  Clean({{CONTACT, "Ann \"Nan\" Lee"}}),
-                 {{CONTACT, W, "double quote"}}},
+                 {{CONTACT, E, "double quote"}}},
         RuleCase{"QuoteInKeywords",
                  Clean({{Keywords, "pizza \"best\""}}),
-                 {{Keywords, W, "double quote"}}},
+                 {{Keywords, E, "double quote"}}},
         RuleCase{
-            "QuoteInUrl", Clean({{URL, "http://zoe.example/\"x"}}), {{URL, W, "double quote"}}},
+            "QuoteInUrl", Clean({{URL, "http://zoe.example/\"x"}}), {{URL, E, "double quote"}}},
         RuleCase{"QuoteInNameIsText", Clean({{NAME, "Zoe \"the\" Pizza"}}), {}},
         RuleCase{"LessThanInKeywordsIsInsideAnAttribute", Clean({{Keywords, "a < b"}}), {}},
         RuleCase{"BareAmpersand",
@@ -177,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"NoEmailIsFine", WithNull(Clean({}), EMAIL), {}},
         RuleCase{"UrlWithOtherScheme",
                  Clean({{URL, "ftp://zoe.example/"}}),
-                 {{URL, W, "has the scheme \"ftp\", not http or https"}}},
+                 {{URL, E, "has the scheme \"ftp\", which may run script"}}},
         RuleCase{"UrlStartingWithWww",
                  Clean({{URL, "www.zoe.example/page.htm"}}),
                  {{URL, W, "has no scheme"}}},
@@ -201,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{GRAPHICS, W, "no scheme"}}},
         RuleCase{"PictureWithOtherScheme",
                  Clean({{GRAPHICS, "file:///C:/logo.gif"}}),
-                 {{GRAPHICS, W, "\"file\""}}},
+                 {{GRAPHICS, E, "\"file\""}}},
         RuleCase{"NumberedPictureIsNotWritten", Clean({{GRAPHICS, "2missing.gif"}}), {}},
         RuleCase{"LineBreakInAddressIsAnIndexChange",
                  Clean({{ADDRESS2, "Suite 4\r\nBack door"}}),
@@ -217,12 +220,36 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"EndMarkInKeywords", Clean({{Keywords, "endfile: x"}}), {{Keywords, W, "&#58;"}}},
         RuleCase{"OtherColonsAreKept", Clean({{CONTACT, "Tel: 555"}}), {}},
         RuleCase{"EmailIsNotInTheIndex", Clean({{EMAIL, "k:d@zoe.example"}}), {}},
+        RuleCase{"ScriptInName",
+                 Clean({{NAME, "Zoe<script>steal()</script>"}}),
+                 {{NAME, E, "<script>"}}},
+        RuleCase{"ScriptInZip", Clean({{ZIP, "<script>x</script>"}}), {{ZIP, E, "<script>"}}},
+        RuleCase{"HandlerInDescription",
+                 Clean({{Description, "<img src=x onerror=steal()>"}}),
+                 {{Description, E, "\"onerror\""}}},
+        RuleCase{"ScriptInAFieldNoPageShows",
+                 Clean({{NATLORGCOD, "<iframe src=x>"}}),
+                 {{NATLORGCOD, E, "<iframe>"}}},
+        RuleCase{
+            "JavascriptUrl", Clean({{URL, "javascript:steal()"}}), {{URL, E, "\"javascript\""}}},
+        RuleCase{"JavascriptUrlSpelledWithReferences",
+                 Clean({{URL, "jav&#x61;script&colon;steal()"}}),
+                 {{URL, E, "\"javascript\""}}},
+        RuleCase{"JavascriptPictureLink",
+                 Clean({{GRAP_LINK, "JAVASCRIPT:x"}}),
+                 {{GRAP_LINK, E, "\"javascript\""}}},
+        RuleCase{"DataPicture",
+                 Clean({{GRAPHICS, "data:image/svg+xml,x"}}),
+                 {{GRAPHICS, E, "\"data\""}}},
+        RuleCase{"QuoteThatEndsTheUrlAttribute",
+                 Clean({{URL, "http://z.example/\" onmouseover=\"steal()"}}),
+                 {{URL, E, "double quote"}}},
         RuleCase{"ErrorsComeFirst",
                  Clean({{FILENO, ""}, {CITY, "A & B"}}),
                  {{FILENO, E, "no file number"}, {CITY, W, "complete reference"}}},
         RuleCase{"SeveralFindingsOfOneField",
                  Clean({{CONTACT, "<\"Ann & Co\""}}),
-                 {{CONTACT, W, "no \">\""}, {CONTACT, W, "double quote"}, {CONTACT, W, "&"}}}),
+                 {{CONTACT, E, "double quote"}, {CONTACT, W, "no \">\""}, {CONTACT, W, "&"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(FindingLineTest, PositionFileNumberFieldSeverityAndText) {
@@ -284,6 +311,23 @@ TEST_F(SiteCheckTest, ClashIsOneErrorForEveryPositionInvolved) {
     EXPECT_EQ(passes.back(), std::make_pair(std::int64_t{7}, std::int64_t{7}));
     EXPECT_EQ(CheckCounts(check), "6 errors and 2 warnings in 7 listings");
     EXPECT_TRUE(cursor_->IsLast());
+}
+
+TEST_F(SiteCheckTest, FileNumbersDifferingOnlyInCaseAreAWarningAgainstTheFirstSpelling) {
+    Open({MakeListing({{FILENO, "Shop"}}), MakeListing({{FILENO, "SHOP"}}),
+          MakeListing({{FILENO, "shop"}}), MakeListing({{FILENO, "Shop"}}),
+          MakeListing({{FILENO, "Shop\xC3\xA9"}}), MakeListing({{FILENO, "ShopX"}})});
+    SiteCheck check(folder_.path(), SiteCheck::WarningMode::Keep);
+    CheckSite(*cursor_, check);
+    std::vector<std::string> lines;
+    for (const PublishFinding& f : check.Warnings()) lines.push_back(FindingLine(f));
+    const std::string tail =
+        " FILENO: warning: the file number differs only in letter case from \"Shop\" of the "
+        "listing at 1: on a server whose file names ignore case one page overwrites the other";
+    EXPECT_EQ(lines, (std::vector<std::string>{"2 \"SHOP\"" + tail, "3 \"shop\"" + tail}));
+    // The same spelling twice is the clash error, not this warning.
+    EXPECT_TRUE(check.HasError(4));
+    EXPECT_FALSE(check.HasError(2));
 }
 
 TEST_F(SiteCheckTest, CountedWarningsAreNotKept) {
