@@ -76,6 +76,7 @@ web_check_search
 
 # --- the attacks, then a search that still answers ---
 web_check_refusals
+web_check_script_policy
 uploads=$(echo "$work"/tmp/porvik-serve.*/tmp)
 [[ -d $uploads ]] || fail "no upload folder of the preview in $work/tmp"
 web_check_request_size "$uploads"

@@ -68,6 +68,7 @@ check_server() {
     web_check_refusals
     web_check_request_size "$2"
     web_check_search
+    web_check_script_policy
 }
 
 # check_failure_logged NAME LOG PATTERN: a bad escape in a POST body is answered with the error
@@ -158,7 +159,7 @@ if [[ -x $apache && -d $modules ]]; then
                 "ErrorLog \"$a/error.log\"" "LogLevel notice" "TypesConfig /dev/null" \
                 "User nobody" "Group nogroup" "ScriptSock \"$a/cgid.sock\"" \
                 "Listen 127.0.0.1:$1" "ServerName 127.0.0.1" "Include \"$a/site.conf\""
-            for module in mpm_event authz_core alias mime env cgid reqtimeout dir; do
+            for module in mpm_event authz_core alias mime env cgid reqtimeout dir headers; do
                 printf 'LoadModule %s_module %s/mod_%s.so\n' "$module" "$modules" "$module"
             done
         } >"$a/httpd.conf"
@@ -180,6 +181,17 @@ if [[ -x $apache && -d $modules ]]; then
     check_server apache "$work/apache-uploads"
     # Apache writes a CGI program's standard error to its error log, a line each.
     check_failure_logged apache "$work/apache/error.log" '^dranovexs: error page: .* [(]error #13[)]$'
+    # TRACE is refused instead of echoing the request; only GET, POST and HEAD reach the program.
+    status=$(web_get /sites/7.htm -X TRACE -H 'X-Echo: <script>x</script>')
+    [[ $status == 405 ]] || fail "apache: TRACE: HTTP status $status, expected 405"
+    grep -q 'X-Echo' "$work/answer" && fail "apache: TRACE echoed the request"
+    for method in PUT DELETE OPTIONS PATCH PROPFIND; do
+        status=$(web_get '/cgi-bin/dranovexs?q=acme' -X "$method" --data-binary 'q=acme')
+        [[ $status == 403 ]] || fail "apache: $method to the program: HTTP status $status, expected 403"
+        grep -q 'ACME' "$work/answer" && fail "apache: $method reached the program"
+    done
+    status=$(curl -s -I -m 30 -o /dev/null -w '%{http_code}' "$base_url/cgi-bin/dranovexs?q=acme")
+    [[ $status == 200 ]] || fail "apache: HEAD to the program: HTTP status $status"
     stop_server
 else
     echo "note: Apache is not installed (apache2-bin); its example was not run"

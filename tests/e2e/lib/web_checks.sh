@@ -82,6 +82,19 @@ web_check_request_size() {
     [[ $status == 413 ]] || fail "a body of 1088 KiB + 1: HTTP status $status, expected 413"
 }
 
+# web_check_script_policy: the site's pages, its start page and a search result each come with
+# the policy that runs no script in them and with nosniff.
+web_check_script_policy() {
+    local path headers
+    for path in /sites/newsites.htm /sites/7.htm '/cgi-bin/dranovexs?q=acme'; do
+        headers=$(curl -s -g -m 30 -D - -o /dev/null "$base_url$path" | tr -d '\r')
+        grep -qixF "content-security-policy: script-src 'none'; object-src 'none'; base-uri 'none'; form-action 'self'" <<<"$headers" ||
+            fail "$path: no script policy among the headers: $headers"
+        grep -qixF 'x-content-type-options: nosniff' <<<"$headers" ||
+            fail "$path: no nosniff among the headers: $headers"
+    done
+}
+
 # web_check_idle_clients PORT COUNT: COUNT connections that each send half a request header
 # and then nothing hold no connection for long: a search started after them answers within
 # 30 seconds (the idle limit is a few seconds; lighttpd's default would hold them 60).
