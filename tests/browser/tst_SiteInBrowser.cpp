@@ -1,23 +1,30 @@
 // The published site end to end in a real browser engine: porvik publishes a small directory,
 // scripts/serve previews it with the search program, and a web view follows a link of
-// newsites.htm, sends the search form and reads the results; email.txt must be refused.
+// newsites.htm, sends the search form and reads the results; email.txt must be refused. Hostile
+// listings, written by the pages' own writers, run no script on any page or in the results,
+// neither in a plain web view nor in the program's own Browser window.
 #include <unistd.h>
 
 #include <memory>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include "browser/frmBrowser.h"
 
 namespace {
 
@@ -38,6 +45,60 @@ INSERT INTO porvik (FILENO, NAME, CITY, EMAIL, Description, Keywords)
 VALUES ('000103', 'Green Hardware', 'Rome', 'tools@green.example', 'Nails, paint, a café.',
     'hardware tools');
 )SQL";
+
+/// A loopback listener that counts the connections reaching it: a hostile script's report.
+class CountingListener : public QObject {
+  public:
+    CountingListener() {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                socket->disconnectFromHost();
+            }
+        });
+    }
+    bool listen() { return server_.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return server_.serverPort(); }
+    int connections = 0;
+
+  private:
+    QTcpServer server_;
+};
+
+/// Listings whose fields run script in the shapes a browser takes: each script marks the page
+/// (window.porvikRan) and asks the listener at `port`. All hold the keyword "zzhostile" and none
+/// "pizza"; the check refuses every one of them.
+QByteArray HostileListings(quint16 port) {
+    const QString run = QStringLiteral("window.porvikRan=1;fetch(`http://127.0.0.1:%1/%2`)");
+    const auto payload = [&](const char* tag) { return run.arg(port).arg(QLatin1String(tag)); };
+    const QList<std::pair<const char*, QString>> shapes = {
+        {"NAME", QStringLiteral("<script>%1</script>Hostile one").arg(payload("name"))},
+        {"ADDRESS1", QStringLiteral("<img src=x onerror=%1>").arg(payload("address"))},
+        {"ZIP", QStringLiteral("<svg/onload=%1>").arg(payload("zip"))},
+        {"Description",
+         QStringLiteral("<iframe srcdoc=\"<script>%1</script>\"></iframe>").arg(payload("frame"))},
+        {"URL", QStringLiteral("javascript:%1").arg(payload("url"))},
+        {"ADDRESS2", QStringLiteral("<body onload=%1>").arg(payload("body"))},
+        {"CITY", QStringLiteral("<a href=javascript:%1>open</a>").arg(payload("link"))},
+    };
+    QByteArray sql;
+    int number = 0;
+    for (const auto& [field, value] : shapes) {
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        sql += QStringLiteral(
+                   "INSERT INTO porvik (FILENO, NAME, Keywords, %1) VALUES ('h%2', "
+                   "'Hostile %2', 'zzhostile', '%3');\n")
+                   .arg(QLatin1String(field))
+                   .arg(++number)
+                   .arg(quoted)
+                   .toUtf8();
+    }
+    // The NAME shape replaces the plain name of its listing.
+    return sql.replace("NAME, Keywords, NAME)", "Description, Keywords, NAME)");
+}
+constexpr int kHostileCount = 7;
 
 /// Runs `program` with `arguments` in `folder` to its end; its exit code, -1 when it crashed.
 int RunProgram(const QString& program, const QStringList& arguments, const QString& folder,
@@ -89,6 +150,7 @@ class tst_SiteInBrowser : public QObject {
     Q_OBJECT
 
   private:
+    CountingListener listener_;
     QTemporaryDir work_;
     QString site_;
     QProcess server_;
@@ -159,15 +221,21 @@ class tst_SiteInBrowser : public QObject {
         const QString db = work_.filePath(QStringLiteral("porvik.db"));
         site_ = work_.filePath(QStringLiteral("site"));
         QVERIFY(QDir().mkpath(site_));
+        QVERIFY(listener_.listen());
         QCOMPARE(RunProgram(QStringLiteral("bash"), {QStringLiteral(LISTING_TABLE_SCRIPT), db},
-                            work_.path(), kListings),
+                            work_.path(), kListings + HostileListings(listener_.port())),
                  0);
         const QStringList database = {QStringLiteral("--database"), db};
+        const QStringList publish =
+            database + QStringList{QStringLiteral("publish"), QStringLiteral("--site"), site_};
+        // The check refuses the hostile listings: nothing is written without --keep-going,
+        // and with it they are left out of the pages (the index keeps them).
+        QCOMPARE(RunProgram(QStringLiteral(PORVIK_PROGRAM), publish, work_.path()), 1);
+        QVERIFY(QDir(site_).isEmpty());
         QCOMPARE(RunProgram(QStringLiteral(PORVIK_PROGRAM),
-                            database + QStringList{QStringLiteral("publish"),
-                                                   QStringLiteral("--site"), site_},
-                            work_.path()),
+                            publish + QStringList{QStringLiteral("--keep-going")}, work_.path()),
                  0);
+        QVERIFY(!QFile::exists(site_ + QStringLiteral("/sites/h1.htm")));
         // The mailing list lies in the site folder too, as when the operator exports it there.
         QCOMPARE(RunProgram(QStringLiteral(PORVIK_PROGRAM),
                             database + QStringList{QStringLiteral("export-email")}, site_),
@@ -261,6 +329,75 @@ class tst_SiteInBrowser : public QObject {
         QVERIFY(load(root_.resolved(QUrl(QStringLiteral("sites/newsites.htm")))));
         QCOMPARE(statusOf(QStringLiteral("/sites/000102.htm")), 200);
         QCOMPARE(statusOf(QStringLiteral("/email.txt")), 403);
+    }
+
+    /// Whether a script of the loaded page ran (the test's own scripts are not the page's).
+    bool pageScriptRan() {
+        return Evaluate(view_->page(), QStringLiteral("typeof window.porvikRan")).toString() !=
+               QLatin1String("undefined");
+    }
+
+    void hostileListingsRunNoScriptOnAnyPageOrInTheResults() {
+        // The seed's own Write Page writes what is stored: the hostile pages and their lines
+        // of newsites.htm exist as a listing that slipped past the check would make them.
+        const QString db = work_.filePath(QStringLiteral("porvik.db"));
+        for (int position = 4; position < 4 + kHostileCount; ++position) {
+            QCOMPARE(RunProgram(QStringLiteral(PORVIK_PROGRAM),
+                                {QStringLiteral("--database"), db, QStringLiteral("write-page"),
+                                 QString::number(position)},
+                                site_),
+                     0);
+        }
+        // Without the policy the same page's markup does run (the shapes are working attacks).
+        QFile page(site_ + QStringLiteral("/sites/h2.htm"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        {
+            QWebEngineView plain;
+            plain.setHtml(QString::fromLatin1(page.readAll()), QUrl(QStringLiteral("http://x/")));
+            QTRY_VERIFY_WITH_TIMEOUT(listener_.connections > 0, kLoadTimeout);
+        }
+        QTest::qWait(500);
+        listener_.connections = 0;
+
+        QList<QUrl> pages = {root_,
+                             root_.resolved(QUrl(QStringLiteral("cgi-bin/dranovexs?q=zzhostile")))};
+        for (int number = 1; number <= kHostileCount; ++number)
+            pages << root_.resolved(QUrl(QStringLiteral("sites/h%1.htm").arg(number)));
+        for (const QUrl& url : pages) {
+            QVERIFY2(load(url), qPrintable(url.toString()));
+            QTest::qWait(300);
+            QVERIFY2(!pageScriptRan(), qPrintable(url.toString()));
+            // A link to a script address runs nothing when followed either.
+            Evaluate(view_->page(),
+                     QStringLiteral("Array.from(document.links).filter(function (a) {"
+                                    " return a.protocol === 'javascript:'; })"
+                                    ".forEach(function (a) { a.click(); }); 0"));
+            QTest::qWait(300);
+            QVERIFY2(!pageScriptRan(), qPrintable(url.toString()));
+        }
+        QVERIFY(Evaluate(view_->page(), QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("open")));
+        // The results hold every hostile listing: they were searched, not left out.
+        QVERIFY(load(pages[1]));
+        QCOMPARE(
+            Evaluate(view_->page(), QStringLiteral("document.querySelectorAll('b > a').length"))
+                .toInt(),
+            kHostileCount);
+
+        // The program's own Browser window, over the same served pages.
+        porvik::frmBrowser* window = porvik::frmBrowser::ShowShared();
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        for (const QUrl& url : pages) {
+            QSignalSpy finished(window->brwWebBrowser, &QWebEngineView::loadFinished);
+            window->cboAddress->lineEdit()->setText(url.toString());
+            QTest::keyClick(window->cboAddress, Qt::Key_Return);
+            QVERIFY2(finished.wait(kLoadTimeout), qPrintable(url.toString()));
+            QTest::qWait(300);
+        }
+        window->close();
+        QTest::qWait(500);
+        QCOMPARE(listener_.connections, 0);
     }
 };
 
