@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -20,6 +21,11 @@ namespace {
 constexpr std::string_view kSection = "login";
 constexpr std::string_view kKey = "passwordHash";
 constexpr std::size_t kLargest = 1024 * 1024;  ///< a settings file is a few lines
+/// The dearest hash a login checks: four times the memory and passes of libsodium's
+/// "interactive" cost that porvik writes (256 MiB, 8 passes; about a second). A hash above it
+/// would hold the login for as long as its file says.
+constexpr std::uint64_t kMostMemoryKiB = 4 * crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024;
+constexpr std::uint64_t kMostPasses = 4 * crypto_pwhash_OPSLIMIT_INTERACTIVE;
 
 [[noreturn]] void Refuse(const std::filesystem::path& path, const std::string& reason) {
     throw SettingsFileError("the settings file " + path.string() + " " + reason +
@@ -66,32 +72,17 @@ bool ReadValue(std::string_view raw, std::string& value) {
     return false;
 }
 
-/// The key of an entry as Qt's settings name it: section/key, "General" being no section, and
-/// a backslash in the key read as "/".
-std::string FullKey(std::string_view section, std::string_view key) {
-    std::string full;
-    if (!section.empty() && section != "General") {
-        full = section;
-        full += '/';
-    }
-    full += key;
-    for (char& c : full) {
-        if (c == '\\') c = '/';
-    }
-    return full;
-}
-
 /// What one line is.
 struct Line {
-    enum Kind { Blank, Section, Entry, Bad } kind = Bad;
+    enum Kind { Blank, Comment, Section, Entry, Bad } kind = Bad;
     std::string_view name;  ///< the section's name, or the entry's key
     std::string_view value;
 };
 
 Line Parse(std::string_view text) {
     const std::string_view line = Trimmed(text);
-    if (line.empty() || line.starts_with(';') || line.starts_with('#'))
-        return {Line::Blank, {}, {}};
+    if (line.empty()) return {Line::Blank, {}, {}};
+    if (line.starts_with(';') || line.starts_with('#')) return {Line::Comment, {}, {}};
     if (line.starts_with('[')) {
         if (!line.ends_with(']') || line.size() < 3) return {};
         return {Line::Section, Trimmed(line.substr(1, line.size() - 2)), {}};
@@ -102,7 +93,7 @@ Line Parse(std::string_view text) {
 }
 
 bool IsPasswordEntry(std::string_view section, std::string_view key) {
-    return FullKey(section, key) == std::string(kSection) + "/" + std::string(kKey);
+    return section == kSection && key == kKey;
 }
 
 /// Reads the whole file, refusing what cannot be read; nullopt when it does not exist.
@@ -149,6 +140,31 @@ void MakePrivateFolders(const std::filesystem::path& folder) {
     }
 }
 
+/// The hash's cost (the "m=M,t=T,p=P" part) is within kMostMemoryKiB and kMostPasses, one lane.
+bool IsBoundedHashCost(std::string_view hash) {
+    // "$argon2id$v=19$m=...": the fourth part, after the third "$".
+    std::size_t start = 0;
+    for (int i = 0; i < 3; ++i) start = hash.find('$', start) + 1;
+    const std::string_view cost = hash.substr(start, hash.find('$', start) - start);
+    std::uint64_t m = 0, t = 0, p = 0;
+    for (std::string_view rest = cost; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+        if (item.size() < 3 || item[1] != '=') return false;
+        std::uint64_t* target = item[0] == 'm'   ? &m
+                                : item[0] == 't' ? &t
+                                : item[0] == 'p' ? &p
+                                                 : nullptr;
+        if (!target) return false;
+        for (const char c : item.substr(2)) {
+            if (c < '0' || c > '9' || *target > kMostMemoryKiB) return false;
+            *target = *target * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+    }
+    return m >= 1 && m <= kMostMemoryKiB && t >= 1 && t <= kMostPasses && p == 1;
+}
+
 }  // namespace
 
 bool IsPasswordHash(const std::string& hash) {
@@ -181,9 +197,8 @@ SettingsFile SettingsFile::Read(const std::filesystem::path& path) {
     if (!bytes) return file;
     if (bytes->find_first_not_of(" \t\r\n") == std::string::npos) Refuse(path, "is empty");
     std::string_view rest = *bytes;
-    std::string_view section;
+    bool inLogin = false, loginSeen = false;
     std::size_t number = 0;
-    int entries = 0;
     while (!rest.empty()) {
         ++number;
         const std::size_t end = rest.find('\n');
@@ -196,18 +211,42 @@ SettingsFile SettingsFile::Read(const std::filesystem::path& path) {
         const Line line = Parse(text);
         if (line.kind == Line::Bad) {
             Refuse(path, "is not a settings file: " + where +
-                             " is neither a [section], a key=value entry nor a comment");
+                             " is neither a [section], a key=value entry nor a blank line");
         }
-        if (line.kind == Line::Section) section = line.name;
-        if (line.kind == Line::Entry && IsPasswordEntry(section, line.name)) {
-            if (++entries > 1) Refuse(path, "holds the password entry more than once");
+        // Porvik writes this file itself: a line it never writes is a damaged or a foreign
+        // file, not one that leaves the password unset.
+        if (line.kind == Line::Comment)
+            Refuse(path, "is not porvik's settings file: " + where + " is a comment");
+        // A name holds no control character here: BadText refused those.
+        if (line.kind == Line::Section) {
+            if (line.name != kSection) {
+                Refuse(path, "is not porvik's settings file: " + where + " opens the section [" +
+                                 std::string(line.name) + "], which porvik never writes");
+            }
+            if (loginSeen) Refuse(path, "holds the section [login] more than once");
+            inLogin = loginSeen = true;
+        }
+        if (line.kind == Line::Entry) {
+            if (line.name != kKey) {
+                Refuse(path, "is not porvik's settings file: " + where + " holds the key " +
+                                 std::string(line.name) + ", which porvik never writes");
+            }
+            if (!inLogin)
+                Refuse(path, "is not porvik's settings file: " + where +
+                                 " holds the password entry outside the section [login]");
+            if (file.hash_) Refuse(path, "holds the password entry more than once");
             std::string value;
             if (!ReadValue(line.value, value) || !IsPasswordHash(value))
                 Refuse(path, "holds a password entry that is not a password hash");
+            if (!IsBoundedHashCost(value)) {
+                Refuse(path, "holds a password hash whose cost is far beyond what porvik writes");
+            }
             file.hash_ = std::move(value);
         }
         file.lines_.emplace_back(text);
     }
+    // Porvik removes the file rather than leave it without the entry.
+    if (!file.hash_) Refuse(path, "holds no password entry");
     return file;
 }
 

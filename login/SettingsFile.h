@@ -17,17 +17,16 @@ class SettingsFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// The settings file as lines of text. The form is that of an INI file: "[section]" lines,
-/// "key=value" lines, comments starting with ";" or "#", and blank lines, in UTF-8 without
-/// control characters. The password entry is the key passwordHash of the section login (or the
-/// key login/passwordHash outside any section, as Qt's settings would read it); its value may
-/// be quoted.
+/// The settings file as lines of text, as porvik writes it: the section line "[login]" and in
+/// it the entry passwordHash=VALUE (the value may be quoted), and blank lines, in UTF-8 without
+/// control characters. Nothing else is porvik's: no other section or key, no comment.
 class SettingsFile {
   public:
-    /// Reads the file at `path`. A file that does not exist is the empty file (no settings);
+    /// Reads the file at `path`. A file that does not exist is the empty file (no password);
     /// one that exists but is empty, cannot be read (it or its folder), is not a regular file,
-    /// is not of the form above, holds the password entry twice, or whose password entry is
-    /// not a password hash throws SettingsFileError.
+    /// holds any line not of the form above (named by its number and what it holds), holds the
+    /// section or the password entry twice or no password entry at all, or whose entry is not
+    /// a password hash or one of a cost far beyond porvik's own throws SettingsFileError.
     static SettingsFile Read(const std::filesystem::path& path);
     /// The file as it is, unread: Read's result when it can be read, else the empty file (so
     /// set-password can replace a damaged file).

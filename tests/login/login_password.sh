@@ -102,10 +102,14 @@ run 0 $'fresh\nfresh\n' set-password
 [[ $(stat -c %a "$CONF") == 600 ]] || fail "a new settings file is mode $(stat -c %a "$CONF")"
 [[ $(stat -c %a "$(dirname "$CONF")") == 700 ]] ||
     fail "the new settings folder is mode $(stat -c %a "$(dirname "$CONF")")"
-# A well-formed file with other settings and no password entry: the empty default.
+# A file with other settings and no password entry is not porvik's: every login is refused,
+# naming the line, before anything is asked; set-password replaces it.
 printf '[window]\nwidth=800\n' >"$CONF"
-run 0 "" --database dir.db write-index
-grep -q "Password" err && fail "asked for a password with no password entry: $(cat err)"
+run 1 "" --database dir.db write-index
+grep -q "line 1 opens the section \[window\]" err || fail "no reason for the foreign file: $(cat err)"
+grep -q "Password" err && fail "asked for a password over a foreign settings file: $(cat err)"
+run 0 $'again\nagain\n' set-password
+run 0 $'again\n' --database dir.db write-index
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed" >&2

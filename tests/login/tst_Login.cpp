@@ -103,9 +103,8 @@ class tst_Login : public QObject {
     void settingsFileHoldsOnlyTheHash();
     void untrustedSettingsFileRefusesEveryLogin_data();
     void untrustedSettingsFileRefusesEveryLogin();
-    void settingsWithoutPasswordEntryAreTheDefault_data();
-    void settingsWithoutPasswordEntryAreTheDefault();
-    void settingsFileIsPrivateAndKeepsOtherSettings();
+    void noSingleByteChangeOpensTheLogin();
+    void settingsFileIsPrivate();
     void setPasswordReplacesADamagedFile();
     void batchLogin_data();
     void batchLogin();
@@ -322,7 +321,7 @@ void tst_Login::untrustedSettingsFileRefusesEveryLogin_data() {
     QTest::newRow("blank lines only") << "bytes" << QByteArray(" \n\r\n\t\n") << "is empty";
     QTest::newRow("garbage") << "bytes" << QByteArray("\x00\xff garbage [[[\n", 15)
                              << "is not a settings file: line 1 holds a control character";
-    QTest::newRow("not UTF-8") << "bytes" << QByteArray("[window]\nname=\xff\n" + entry)
+    QTest::newRow("not UTF-8") << "bytes" << QByteArray("[login]\npasswordHash=\xff\n")
                                << "is not a settings file: line 2 holds a byte that is not UTF-8";
     QTest::newRow("a key without value") << "bytes" << QByteArray("[login]\npasswordHash\n")
                                          << "is not a settings file: line 2 is neither";
@@ -338,12 +337,55 @@ void tst_Login::untrustedSettingsFileRefusesEveryLogin_data() {
     QTest::newRow("quote not closed")
         << "bytes" << QByteArray("[login]\npasswordHash=\"" + hash + "\n")
         << "holds a password entry that is not a password hash";
-    QTest::newRow("entry twice") << "bytes"
-                                 << QByteArray(entry + "[login]\npasswordHash=" + hash + "\n")
+    QTest::newRow("entry twice") << "bytes" << QByteArray(entry + "passwordHash=" + hash + "\n")
                                  << "holds the password entry more than once";
-    QTest::newRow("entry twice, once as a full key")
-        << "bytes" << QByteArray("login/passwordHash=" + hash + "\n" + entry)
-        << "holds the password entry more than once";
+    QTest::newRow("section twice")
+        << "bytes" << QByteArray(entry + "[login]\npasswordHash=" + hash + "\n")
+        << "holds the section [login] more than once";
+    // Porvik writes the file itself: whatever else it holds is a damaged or a foreign file,
+    // never one without a password.
+    const QByteArray hashLine = "passwordHash=\"" + hash + "\"\n";
+    QTest::newRow("a section name changed") << "bytes" << QByteArray("[logim]\n" + hashLine)
+                                            << "is not porvik's settings file: line 1 opens the "
+                                               "section [logim], which porvik never writes";
+    QTest::newRow("the section in capitals")
+        << "bytes" << QByteArray("[Login]\n" + hashLine)
+        << "is not porvik's settings file: line 1 opens the section [Login]";
+    QTest::newRow("a key name changed")
+        << "bytes" << QByteArray("[login]\npasswordHasi=\"" + hash + "\"\n")
+        << "is not porvik's settings file: line 2 holds the key passwordHasi, which porvik never "
+           "writes";
+    QTest::newRow("the entry made a comment")
+        << "bytes" << QByteArray("[login]\n#" + hashLine)
+        << "is not porvik's settings file: line 2 is a comment";
+    QTest::newRow("the section made a comment")
+        << "bytes" << QByteArray(";login]\n" + hashLine)
+        << "is not porvik's settings file: line 1 is a comment";
+    QTest::newRow("the entry outside the section")
+        << "bytes" << QByteArray(hashLine + "[login]\n")
+        << "is not porvik's settings file: line 1 holds the password entry outside the section "
+           "[login]";
+    QTest::newRow("the entry as a full key")
+        << "bytes" << QByteArray("login/passwordHash=" + hash + "\n")
+        << "is not porvik's settings file: line 1 holds the key login/passwordHash";
+    QTest::newRow("other settings only")
+        << "bytes" << QByteArray("[window]\nwidth=800\n")
+        << "is not porvik's settings file: line 1 opens the section [window]";
+    QTest::newRow("another key beside the entry")
+        << "bytes" << QByteArray(entry + "other=1\n")
+        << "is not porvik's settings file: line 3 holds the key other";
+    QTest::newRow("the section alone")
+        << "bytes" << QByteArray("[login]\n\n") << "holds no password entry";
+    QByteArray slow = hash;
+    slow.replace(",t=1,", ",t=100000,");
+    QTest::newRow("a hash of 100000 passes")
+        << "bytes" << QByteArray("[login]\npasswordHash=" + slow + "\n")
+        << "holds a password hash whose cost is far beyond what porvik writes";
+    QByteArray large = hash;
+    large.replace("$m=8,", "$m=1048576,");
+    QTest::newRow("a hash of 1 GiB")
+        << "bytes" << QByteArray("[login]\npasswordHash=" + large + "\n")
+        << "holds a password hash whose cost is far beyond what porvik writes";
     QTest::newRow("a folder in place of the file")
         << "folder" << QByteArray() << "is not a regular file";
     QTest::newRow("a pipe in place of the file")
@@ -415,37 +457,48 @@ void tst_Login::untrustedSettingsFileRefusesEveryLogin() {
     }
 }
 
-void tst_Login::settingsWithoutPasswordEntryAreTheDefault_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("other settings") << QByteArray("[window]\nwidth=800\n[General]\nx=\"a, b\"\n");
-    QTest::newRow("comments and an empty login section")
-        << QByteArray("; porvik\r\n# settings\r\n[login]\r\n\r\n");
-    QTest::newRow("the key in another section") << QByteArray("[other]\npasswordHash=x\n");
+void tst_Login::noSingleByteChangeOpensTheLogin() {
+    // Every byte of a file porvik wrote, replaced by every other byte or taken out: the file
+    // is refused or still asks for the password, never lets the empty one in.
+    SetLoginPassword("right", HashCost::Minimal());
+    const std::string valid = SettingsFileBytes().toStdString();
+    QVERIFY(CheckLoginPassword("right"));
+    int refused = 0, asking = 0;
+    const auto tryBytes = [&](const std::string& bytes) {
+        WriteSettings(bytes);
+        try {
+            if (CheckLoginPassword("")) return false;
+            ++asking;
+        } catch (const SettingsFileError&) {
+            ++refused;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string changed = valid;
+            if (changed[at] == static_cast<char>(byte)) continue;
+            changed[at] = static_cast<char>(byte);
+            QVERIFY2(tryBytes(changed), qPrintable(QString::fromStdString(changed)));
+        }
+        std::string shorter = valid;
+        shorter.erase(at, 1);
+        QVERIFY2(tryBytes(shorter), qPrintable(QString::fromStdString(shorter)));
+    }
+    qInfo("%d changed files refused, %d still asking for the password", refused, asking);
 }
 
-void tst_Login::settingsWithoutPasswordEntryAreTheDefault() {
-    QFETCH(QByteArray, bytes);
-    WriteSettings(bytes.toStdString());
-    QVERIFY(!LoginPasswordConfigured());
-    QVERIFY(CheckLoginPassword(""));
-    QVERIFY(!CheckLoginPassword(" "));
-    std::istringstream in;
-    std::ostringstream err;
-    QVERIFY(BatchLogin(in, err));
-}
-
-void tst_Login::settingsFileIsPrivateAndKeepsOtherSettings() {
+void tst_Login::settingsFileIsPrivate() {
     const fs::path path = SettingsFilePath();
     const mode_t mask = umask(022);
     SetLoginPassword("first", HashCost::Minimal());
     QCOMPARE(fs::status(path).permissions(), fs::perms(0600));
     QCOMPARE(fs::status(path.parent_path()).permissions(), fs::perms(0700));
 
-    // Rewritten over a file that others could read, beside other settings, in a folder that
-    // existed: the file becomes private, the folder stays as it was, the other lines stay.
+    // Rewritten over a file that others could read, in a folder that existed: the file becomes
+    // private, the folder stays as it was.
     const std::string hash = HashOf("old");
-    WriteSettings("; kept\n[window]\nwidth=800\n\n[login]\npasswordHash=\"" + hash +
-                  "\"\nother=1\n");
+    WriteSettings("[login]\n\npasswordHash=\"" + hash + "\"\n");
     fs::permissions(path, fs::perms(0644));
     fs::permissions(path.parent_path(), fs::perms(0755));
     QVERIFY(CheckLoginPassword("old"));  // the quoted form Qt's settings wrote is read
@@ -455,26 +508,24 @@ void tst_Login::settingsFileIsPrivateAndKeepsOtherSettings() {
     QCOMPARE(fs::status(path.parent_path()).permissions(), fs::perms(0755));
     QVERIFY(CheckLoginPassword("second"));
     const QByteArray bytes = SettingsFileBytes();
-    QVERIFY(bytes.startsWith("; kept\n[window]\nwidth=800\n\n[login]\npasswordHash=\"$argon2id$"));
-    QVERIFY(bytes.endsWith("\"\nother=1\n"));
+    QVERIFY(bytes.startsWith("[login]\npasswordHash=\"$argon2id$"));
     QVERIFY(!bytes.contains(QByteArray::fromStdString(hash)));
     // Only the settings file is left in the folder: no temporary file.
     QCOMPARE(QDir(QString::fromStdString(path.parent_path().string()))
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("porvik.conf")});
 
-    // Without the password the other settings stay; with nothing left the file goes.
-    SetLoginPassword("");
-    QVERIFY(!LoginPasswordConfigured());
-    QVERIFY(SettingsFileBytes().contains("width=800"));
-    WriteSettings("[login]\npasswordHash=\"" + hash + "\"\n");
+    // Without the password nothing is left: the file goes.
     SetLoginPassword("");
     QVERIFY(!fs::exists(path));
+    QVERIFY(!LoginPasswordConfigured());
     QVERIFY(CheckLoginPassword(""));
 }
 
 void tst_Login::setPasswordReplacesADamagedFile() {
-    for (const std::string& damaged : {std::string("\x00\xff garbage [[[\n", 15), std::string()}) {
+    for (const std::string& damaged :
+         {std::string("\x00\xff garbage [[[\n", 15), std::string(),
+          std::string("[window]\ngarbage=1\n[login]\npasswordHash=x\n")}) {
         WriteSettings(damaged);
         std::istringstream in("new one\nnew one\n");
         std::ostringstream err;
