@@ -11,6 +11,7 @@
 
 #include "app/Desktop.h"
 #include "cli/CommandLineMain.h"
+#include "files/ShownText.h"
 #include "login/LoginPassword.h"
 
 namespace porvik {
@@ -67,7 +68,7 @@ int Module1Main(int argc, char** argv) {
         try {
             return BatchLogin(std::cin, std::cerr);
         } catch (const std::exception& e) {
-            std::cerr << "porvik: " << e.what() << "\n";
+            std::cerr << "porvik: " << ShownKeepingLines(e.what()) << "\n";
             return false;
         }
     };

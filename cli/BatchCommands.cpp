@@ -16,6 +16,7 @@
 #include "cli/SiteCommands.h"
 #include "directory/DirectoryCursor.h"
 #include "files/PorvikError.h"
+#include "files/ShownText.h"
 #include "site/SiteWriters.h"
 #include "tools/DatabaseBackup.h"
 #include "tools/DeletedListingTools.h"
@@ -162,8 +163,9 @@ int RunBackup(const CommandLine& line, BatchOperator& op) {
 
 /// "FILENO 12, NAME Blue Pizza" for the messages.
 std::string Describe(const Listing& listing) {
-    return "FILENO " + (IsPresent(listing[FILENO]) ? *listing[FILENO] : std::string("(none)")) +
-           ", NAME " + (IsPresent(listing[NAME]) ? *listing[NAME] : std::string("(none)"));
+    return "FILENO " +
+           (IsPresent(listing[FILENO]) ? ShownWithControls(*listing[FILENO]) : "(none)") +
+           ", NAME " + (IsPresent(listing[NAME]) ? ShownWithControls(*listing[NAME]) : "(none)");
 }
 
 /// `word` as a shell reads it back: as it is when it holds only plain characters, else in
@@ -400,7 +402,7 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::funct
         return code;
     } catch (const std::exception& e) {  // PorvikError and anything else, reported once
         op.EndProgress();
-        err << "porvik: " << e.what() << "\n";
+        err << "porvik: " << ShownKeepingLines(e.what()) << "\n";
         return 1;
     }
 }
@@ -415,7 +417,8 @@ std::string BatchOperator::AskText(const std::string&) {
 
 void BatchOperator::ShowMessage(const std::string& text) {
     EndProgress();
-    err_ << text << "\n" << std::flush;
+    // Messages carry names and values from files: none reaches the terminal as a control.
+    err_ << ShownKeepingLines(text) << "\n" << std::flush;
 }
 
 void BatchOperator::SetCaption(const std::string&) {}

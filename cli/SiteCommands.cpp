@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "directory/Listing.h"
+#include "files/ShownText.h"
 #include "site/PublishCheck.h"
 #include "site/SearchIndex.h"
 #include "site/SitePublisher.h"
@@ -95,7 +96,8 @@ int RunPublish(const SiteArguments& args, DirectoryCursor& cursor, Operator& op,
             << " with errors (porvik.txt keeps every listing).\n";
     }
     for (const std::string& page : report.stalePages) {
-        err << "No listing has the page sites/" << page << " any more; it was left in place.\n";
+        err << "No listing has the page sites/" << ShownWithControls(page)
+            << " any more; it was left in place.\n";
     }
     if (check.WarningCount() > 0) {
         err << check.WarningCount() << (check.WarningCount() == 1 ? " warning" : " warnings")

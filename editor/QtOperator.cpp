@@ -1,5 +1,6 @@
 // QtOperator: the Operator of the editor window: dialogs, and the title for captions and progress.
 #include "editor/QtOperator.h"
+#include "files/ShownText.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -27,7 +28,7 @@ std::string QtOperator::AskText(const std::string& prompt) {
     QInputDialog dialog(window_);
     dialog.setWindowTitle(DialogTitle());
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(QString::fromStdString(prompt));
+    dialog.setLabelText(QString::fromStdString(ShownKeepingLines(prompt)));
     dialog.setTextValue(QString());
     dialog.setTextEchoMode(QLineEdit::Normal);
     if (dialog.exec() != QDialog::Accepted) return {};
@@ -37,8 +38,9 @@ std::string QtOperator::AskText(const std::string& prompt) {
 void QtOperator::ShowMessage(const std::string& text) {
     EndProgress();  // a message tells what the passes came to
     if (beforeDialog_) beforeDialog_();
-    QMessageBox box(QMessageBox::NoIcon, DialogTitle(), QString::fromStdString(text),
-                    QMessageBox::Ok, window_);
+    // Messages carry names and values from files: their control characters are shown.
+    QMessageBox box(QMessageBox::NoIcon, DialogTitle(),
+                    QString::fromStdString(ShownKeepingLines(text)), QMessageBox::Ok, window_);
     box.exec();
 }
 

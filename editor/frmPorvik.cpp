@@ -21,6 +21,7 @@
 
 #include "editor/frmPublishSite.h"
 #include "files/PorvikError.h"
+#include "files/ShownText.h"
 #include "site/PublishCheck.h"
 #include "site/SitePublisher.h"
 #include "site/SiteWriters.h"
@@ -262,7 +263,10 @@ void frmPorvik::OpenCursor() {
 
 void frmPorvik::Data1_Error(const QString& message) {
     binding_->FlushReposition();
-    QMessageBox box(QMessageBox::NoIcon, QtOperator::DialogTitle(), kDataErrorPrefix + message,
+    // The message may hold names and values from a file: their control characters are shown.
+    QMessageBox box(QMessageBox::NoIcon, QtOperator::DialogTitle(),
+                    kDataErrorPrefix +
+                        QString::fromStdString(ShownKeepingLines(message.toStdString())),
                     QMessageBox::Ok, this);
     box.exec();
 }

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <vector>
 
+#include "files/ShownText.h"
 #include "login/LoginPassword.h"
 #include "windows/Controls.h"
 #include "windows/Platform.h"
@@ -95,7 +96,7 @@ void frmLogin::cmdOK_Click() {
             return;
         }
     } catch (const SettingsFileError& e) {  // nobody gets in while the file is in doubt
-        QString text = QString::fromStdString(e.what());
+        QString text = QString::fromStdString(ShownKeepingLines(e.what()));
         refusal = text.left(1).toUpper() + text.mid(1) + QStringLiteral(".");
     }
     QMessageBox message(QMessageBox::NoIcon, QStringLiteral("Login"), refusal, QMessageBox::Ok,

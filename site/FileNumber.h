@@ -4,16 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "files/ShownText.h"
+
 namespace porvik {
 
 /// Why `fileno` cannot name a page file sites/FILENO.htm, as the message shown for it; the
 /// empty text when it can. Refused are "." and "..", and a number holding "/", "\", NUL or any
 /// other control character (below the blank, and DEL): such a number would name a file
 /// elsewhere, or split the page's newsites.htm line. The message shows a control character
-/// visibly (\n, \r, \t, \0, else \xHH).
+/// visibly, as ShownWithControls does.
 std::string FileNumberRefusal(std::string_view fileno);
-
-/// `text` with every control character shown as in FileNumberRefusal.
-std::string ShownWithControls(std::string_view text);
 
 }  // namespace porvik

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/PorvikError.h"
+#include "files/ShownText.h"
 
 namespace porvik {
 
@@ -23,8 +24,8 @@ std::string OneLine(const FieldValue& value) {
 }  // namespace
 
 std::string DeletedListingLine(std::int64_t number, const DeletedListing& kept) {
-    return std::to_string(number) + '\t' + OneLine(kept.listing[FILENO]) + '\t' +
-           OneLine(kept.listing[NAME]) + '\t' + kept.deletedAt;
+    return std::to_string(number) + '\t' + ShownWithControls(OneLine(kept.listing[FILENO])) + '\t' +
+           ShownWithControls(OneLine(kept.listing[NAME])) + '\t' + kept.deletedAt;
 }
 
 std::vector<DeletedListing> RestoreDeletedListings(DirectoryCursor& cursor,

@@ -7,6 +7,7 @@
 
 #include "directory/ListingAppender.h"
 #include "files/PorvikError.h"
+#include "files/ShownText.h"
 
 namespace porvik {
 
@@ -134,11 +135,12 @@ std::string ImportReportText(const ImportSummary& s) {
         const int c = s.mapping.source[static_cast<std::size_t>(f)];
         if (c >= 0)
             mapped.push_back(std::string(FieldName(f)) + " <- " +
-                             s.mapping.columns[static_cast<std::size_t>(c)]);
+                             ShownWithControls(s.mapping.columns[static_cast<std::size_t>(c)]));
         else
             unmapped.push_back(FieldName(f));
     }
-    for (const std::size_t c : s.mapping.ignored) ignored.push_back(s.mapping.columns[c]);
+    for (const std::size_t c : s.mapping.ignored)
+        ignored.push_back(ShownWithControls(s.mapping.columns[c]));
     text += "\nMapping: " + Joined(mapped);
     text += "\nFields left Null: " + Joined(unmapped);
     text += "\nColumns ignored: " + Joined(ignored);

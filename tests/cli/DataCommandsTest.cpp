@@ -119,6 +119,51 @@ INSTANTIATE_TEST_SUITE_P(
                      "has no table porvik; its tables are: Order Details,",
                      false}));
 
+/// The first control character of `text` other than a line feed, as its code; -1 when none.
+int FirstControl(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7F) return byte;
+    }
+    return -1;
+}
+
+TEST(DataCommandMessages, ColumnNamesFromTheFileReachNoTerminalRaw) {
+    // A header that would set the terminal's title and clear it, in a column mapped, one
+    // ignored and one the error lists.
+    TempFolder dir;
+    std::ofstream(dir / "in.csv", std::ios::binary)
+        << "\"Co\x1B]0;owned\x07\",\"\x1B[2JCity\"\r\nAcme,Rome\r\n";
+    struct Case {
+        std::vector<std::string> words;
+        int exit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"--map", "NAME=Co\x1B]0;owned\x07"}, 0, "NAME <- Co\\e]0;owned\\x07"},
+        {{"--map", "NAME=Co\x1B]0;owned\x07"}, 0, "Columns ignored: \\e[2JCity"},
+        {{"--map", "NAME=Firm"}, 1, "the columns are: Co\\e]0;owned\\x07, \\e[2JCity."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"porvik",
+                                          "--database",
+                                          (dir / "p.db").string(),
+                                          "import-csv",
+                                          (dir / "in.csv").string(),
+                                          "--dry-run"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        std::ostringstream err;
+        EXPECT_EQ(
+            RunBatchCommand(ParseCommandLine(static_cast<int>(argv.size()), argv.data()), err),
+            c.exit)
+            << err.str();
+        EXPECT_EQ(FirstControl(err.str()), -1) << err.str();
+        EXPECT_NE(err.str().find(c.shown), std::string::npos) << err.str();
+    }
+}
+
 TEST(DataCommandUsage, NamesTheCommands) {
     const std::string usage = UsageText();
     for (const char* part :

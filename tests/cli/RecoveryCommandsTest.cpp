@@ -186,6 +186,21 @@ TEST_F(RecoveryRunTest, DeleteListRestoreRoundTrip) {
     EXPECT_EQ(ListedWithoutTimes(out_.str()), (std::vector<std::string>{"1\t1\tA"}));
 }
 
+TEST_F(RecoveryRunTest, NamesInTheMessagesShowTheirControlCharacters) {
+    Open({MakeListing({{FILENO, "1\x07"}, {NAME, "A\x1B]0;owned\x07\tB"}})});
+    cursor_.reset();
+    EXPECT_EQ(Run({"delete", "1"}), 0);
+    EXPECT_NE(err_.str().find("(FILENO 1\\x07, NAME A\\e]0;owned\\x07\\tB)"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(Run({"restore-deleted", "--list"}), 0);
+    EXPECT_EQ(ListedWithoutTimes(out_.str()),
+              (std::vector<std::string>{"1\t1\\x07\tA\\e]0;owned\\x07 B"}));
+    EXPECT_EQ(Run({"restore-deleted", "1"}), 0);
+    EXPECT_EQ(err_.str(),
+              "Restored FILENO 1\\x07, NAME A\\e]0;owned\\x07\\tB as the listing at "
+              "position 1.\n");
+}
+
 TEST_F(RecoveryRunTest, SeveralComeBackOnceEachInTheirFormerOrder) {
     OpenThree();
     for (const char* pos : {"1", "1", "1"}) EXPECT_EQ(Run({"delete", pos}), 0);  // A, B, C

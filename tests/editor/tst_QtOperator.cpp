@@ -1,6 +1,9 @@
-// Tests of the editor window's Operator: captions and progress in the title, and where the
-// window gets to draw it during a long command.
+// Tests of the editor window's Operator: captions and progress in the title, where the window
+// gets to draw it during a long command, and messages that show a file's control characters.
+#include <QApplication>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -60,6 +63,20 @@ class TestQtOperator : public QObject {
         window.setWindowTitle(QStringLiteral("other"));
         op.EndProgress();  // nothing shown since: the title stays
         QCOMPARE(window.windowTitle(), QStringLiteral("other"));
+    }
+
+    void messageShowsControlCharactersVisibly() {
+        QWidget window;
+        QtOperator op(&window);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            box->accept();
+        });
+        op.ShowMessage("Imported 1\nMapping: NAME <- Co\x1B]0;owned\x07");
+        QCOMPARE(shown, QStringLiteral("Imported 1\nMapping: NAME <- Co\\e]0;owned\\x07"));
     }
 
     void withoutItsWindowNothingHappens() {

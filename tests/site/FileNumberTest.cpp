@@ -16,11 +16,5 @@ TEST(FileNumberRefusal, EmptyForUsableNumbersAndTheMessageOtherwise) {
               "The file number \"..\" cannot name a page in the sites folder");
 }
 
-TEST(ShownWithControls, EveryControlCharacterIsVisibleAndNothingElseChanges) {
-    EXPECT_EQ(ShownWithControls(std::string("\0\t\n\r\x01\x1B\x7F", 7)),
-              "\\0\\t\\n\\r\\x01\\x1B\\x7F");
-    EXPECT_EQ(ShownWithControls("a b\\c \xC3\xAB ~"), "a b\\c \xC3\xAB ~");
-}
-
 }  // namespace
 }  // namespace porvik
