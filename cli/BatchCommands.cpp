@@ -15,6 +15,7 @@
 #include "cli/DataCommands.h"
 #include "cli/SiteCommands.h"
 #include "directory/DirectoryCursor.h"
+#include "directory/OpenStore.h"
 #include "files/PorvikError.h"
 #include "files/ShownText.h"
 #include "site/SiteWriters.h"
@@ -156,8 +157,13 @@ int RunBackup(const CommandLine& line, BatchOperator& op) {
         std::find(line.options.begin(), line.options.end(), "--force") != line.options.end();
     const std::filesystem::path target = line.arguments.at(0);
     const std::int64_t listings = BackupDatabase(line.database, target, options);
-    op.ShowMessage("The database \"" + line.database.string() + "\" was copied to \"" +
-                   target.string() + "\" (" + ListingsText(listings) + ").");
+    if (IsServerDatabase(line.database.string()))
+        op.ShowMessage("The server database \"" + line.database.string() +
+                       "\" was dumped by pg_dump (custom format, for pg_restore) to \"" +
+                       target.string() + "\" (" + ListingsText(listings) + ").");
+    else
+        op.ShowMessage("The database \"" + line.database.string() + "\" was copied to \"" +
+                       target.string() + "\" (" + ListingsText(listings) + ").");
     return 0;
 }
 
@@ -238,6 +244,7 @@ int RunOnCursor(const CommandLine& line, DirectoryCursor& cursor, BatchOperator&
 /// SQLite would take as a new database): a batch command never starts a new, empty directory
 /// (which would, for one, replace porvik.txt with an empty index).
 void RequireDatabase(const std::filesystem::path& database) {
+    if (IsServerDatabase(database.string())) return;  // its tables are checked as it opens
     std::error_code ec;
     const bool there = std::filesystem::exists(database, ec);
     if (!there && !ec) {
@@ -346,7 +353,8 @@ std::string UsageText() {
            "\n"
            "  backup [--force] TARGET\n"
            "                       copy the database to the file TARGET, also while the\n"
-           "                       window has it open; --force replaces an existing TARGET\n"
+           "                       window has it open (a server database: pg_dump's custom\n"
+           "                       format); --force replaces an existing TARGET\n"
            "  delete POS           delete the listing at position POS; it is kept, so that\n"
            "                       restore-deleted can bring it back\n"
            "  restore-deleted [--list | N...]\n"
@@ -358,7 +366,9 @@ std::string UsageText() {
            "Options:\n"
            "  --database FILE      the directory database (default: " +
            DefaultDatabaseText() +
-           ")\n"
+           ");\n"
+           "                       a postgresql:// or postgres:// URI names a server\n"
+           "                       database (its password in ~/.pgpass, never in the URI)\n"
            "  -h, --help           show this text\n"
            "  --version            show the program's version\n";
 }
@@ -395,7 +405,8 @@ int RunBatchCommand(const CommandLine& line, std::ostream& err, const std::funct
         if (line.command == "backup") {
             code = RunBackup(line, op);
         } else {
-            DirectoryCursor cursor(line.database);
+            // A server database without its tables is refused, naming what makes them.
+            DirectoryCursor cursor(OpenStore(line.database.string(), false));
             code = RunOnCursor(line, cursor, op, err, out);
         }
         op.EndProgress();  // a command's last progress line ends before porvik does

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "directory/OpenStore.h"
+#include "directory/PgAppender.h"
 #include "directory/SqliteParts.h"
 #include "files/PorvikError.h"
 #include "files/TempFiles.h"
@@ -163,7 +165,12 @@ void ListingAppender::Impl::Prepare() {
         Fail("cannot be written");
 }
 
-ListingAppender::ListingAppender(fs::path database) : impl_(std::make_unique<Impl>()) {
+ListingAppender::ListingAppender(fs::path database) {
+    if (IsServerDatabase(database.string())) {
+        server_ = OpenPgAppender(database.string());
+        return;
+    }
+    impl_ = std::make_unique<Impl>();
     impl_->target = std::move(database);
     std::error_code ec;
     const bool exists = fs::exists(impl_->target, ec);
@@ -181,18 +188,19 @@ ListingAppender::ListingAppender(fs::path database) : impl_(std::make_unique<Imp
 ListingAppender::~ListingAppender() = default;
 
 std::int64_t ListingAppender::ExistingCount() const {
-    return impl_->existing;
+    return server_ ? server_->ExistingCount() : impl_->existing;
 }
 
 std::int64_t ListingAppender::AppendedCount() const {
-    return impl_->appended;
+    return server_ ? server_->AppendedCount() : impl_->appended;
 }
 
 std::int64_t ListingAppender::FirstRowId() const {
-    return impl_->firstRow;
+    return server_ ? server_->FirstRowId() : impl_->firstRow;
 }
 
 void ListingAppender::Append(const Listing& listing) {
+    if (server_) return server_->Append(listing);
     Impl& m = *impl_;
     if (!m.open) Refuse("The import is already finished.");
     sqlite3_stmt* s = m.insert;
@@ -210,6 +218,7 @@ void ListingAppender::Append(const Listing& listing) {
 }
 
 void ListingAppender::Commit() {
+    if (server_) return server_->Commit();
     Impl& m = *impl_;
     if (!m.open) return;
     sqlite3_finalize(m.insert);

@@ -16,7 +16,9 @@ namespace porvik {
 /// built as a temporary file beside it and renamed into place by Commit(); a failed run leaves
 /// no file (and no folder it had to create). An existing file must hold a usable table `porvik`
 /// (the 21 columns, found by name); it is refused as the cursor refuses it, and never changed.
-/// Nothing but the listings is written: no other table is created.
+/// Nothing but the listings is written: no other table is created. On a server database
+/// (`database` a connection URI) the tables are created when missing, and the listings go in
+/// through one COPY.
 class ListingAppender {
   public:
     explicit ListingAppender(std::filesystem::path database);
@@ -38,7 +40,8 @@ class ListingAppender {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_;                ///< on an SQLite file
+    std::unique_ptr<class PgAppender> server_;  ///< on a server database
 };
 
 }  // namespace porvik

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "directory/OpenStore.h"
 #include "editor/frmPublishSite.h"
 #include "files/PorvikError.h"
 #include "files/ShownText.h"
@@ -252,7 +253,20 @@ void frmPorvik::BuildEditMenu(QMenu* edit) {
 void frmPorvik::OpenCursor() {
     binding_->Attach(nullptr);
     try {
-        cursor_ = std::make_unique<DirectoryCursor>(database_);
+        // A server that wants a password libpq's own files do not give asks for it here; it
+        // is kept by the connection only, for reconnecting.
+        const pg::PasswordPrompt askPassword =
+            [this](const std::string& uri) -> std::optional<std::string> {
+            bool ok = false;
+            const QString given = QInputDialog::getText(
+                this, QtOperator::DialogTitle(),
+                QStringLiteral("Password for the database %1:").arg(QString::fromStdString(uri)),
+                QLineEdit::Password, QString(), &ok);
+            if (!ok) return std::nullopt;
+            return given.toStdString();
+        };
+        cursor_ =
+            std::make_unique<DirectoryCursor>(OpenStore(database_.string(), true, askPassword));
         openError_.clear();
     } catch (const std::exception& e) {
         cursor_.reset();
@@ -408,8 +422,8 @@ void frmPorvik::Menu_File_Import_Click() {
             ImportSummary summary;
             try {
                 summary = table.empty()
-                              ? ImportCsv(source, c.DatabasePath(), {}, CsvEncoding::Detect, op_)
-                              : ImportMdb(source, table, c.DatabasePath(), {}, op_);
+                              ? ImportCsv(source, c.DatabaseName(), {}, CsvEncoding::Detect, op_)
+                              : ImportMdb(source, table, c.DatabaseName(), {}, op_);
             } catch (const PorvikError& e) {
                 op_.ShowMessage(std::string("Nothing was imported. ") + e.what());
                 return;

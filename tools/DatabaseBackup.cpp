@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "directory/DirectoryCursor.h"
+#include "directory/OpenStore.h"
 #include "files/PorvikError.h"
 #include "files/TempFiles.h"
 
@@ -87,7 +90,7 @@ void CheckTarget(const fs::path& source, const fs::path& target, bool force) {
     if (fs::is_directory(status))
         FileError("The backup target " + Quoted(target) + " is a folder.", target);
     if (fs::exists(status)) {
-        if (fs::equivalent(source, target, ec))
+        if (!source.empty() && fs::equivalent(source, target, ec))
             FileError("The backup target " + Quoted(target) + " is the database itself.", target);
         // --force replaces an old copy, never a device such as /dev/null, a pipe or a socket.
         if (!fs::is_regular_file(status))
@@ -137,10 +140,76 @@ void SyncFolder(const fs::path& target) {
     ::close(fd);
 }
 
+/// pg_dump's words when it fails: the last line of what it wrote to its standard error.
+std::string LastLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    const auto at = text.rfind('\n');
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+/// A server database: pg_dump in its custom format into the temporary file, then as a file.
+std::int64_t BackupServer(const std::string& uri, const fs::path& target,
+                          const BackupOptions& options) {
+    CheckTarget(fs::path(), target, options.force);
+    const std::int64_t listings = DirectoryCursor(OpenStore(uri, false)).RecordCount();
+    RemoveLeftTempFiles(target);
+    TemporaryFile temp;
+    fs::path name;
+    temp.fd = CreateTempFileFor(target, 0600, name);  // a dump is as private as can be
+    if (temp.fd < 0)
+        FileError(
+            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
+            target);
+    temp.path = name.string();
+
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0)
+        FileError("pg_dump cannot be started: " + std::string(std::strerror(errno)) + ".", target);
+    const std::string file = "--file=" + temp.path;
+    const std::string db = "--dbname=" + uri;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // No shell: the words go to pg_dump as they are. It never asks for a password.
+        ::dup2(errors[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) ::dup2(null, STDIN_FILENO);
+        const char* argv[] = {"pg_dump",    "--format=custom", "--no-password",
+                              file.c_str(), db.c_str(),        nullptr};
+        ::execvp("pg_dump", const_cast<char**>(argv));
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (said.size() < 65536) said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        FileError("pg_dump cannot be started.", target);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        DataError(WIFEXITED(status) && WEXITSTATUS(status) == 127
+                      ? "pg_dump is not installed; nothing was backed up."
+                      : "pg_dump failed: " + LastLine(said) + "; nothing was backed up.",
+                  target);
+    if (::fsync(temp.fd) != 0)
+        FileError(
+            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
+            target);
+    MoveIntoPlace(temp.path, target, options.force);
+    temp.kept = true;
+    SyncFolder(target);
+    return listings;
+}
+
 }  // namespace
 
 std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
                             const BackupOptions& options) {
+    if (IsServerDatabase(source.string())) return BackupServer(source.string(), target, options);
     struct stat sourceStat {};
     if (::stat(source.c_str(), &sourceStat) != 0)
         DataError("The database " + Quoted(source) + " does not exist.", source);
@@ -211,9 +280,9 @@ std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
                   target);
     to.db = nullptr;
     if (::fsync(temp.fd) != 0)
-        FileError("The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) +
-                      ".",
-                  target);
+        FileError(
+            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
+            target);
 
     MoveIntoPlace(temp.path, target, options.force);
     temp.kept = true;

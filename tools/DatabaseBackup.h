@@ -20,6 +20,8 @@ struct BackupOptions {
 /// place: `target` is either untouched or the whole copy. An existing `target` is refused unless
 /// `force`; a `target` that is the database itself, or a folder, always. `source` is never
 /// changed. Returns the number of listings copied; throws PorvikError (File or Data).
+/// A server database (`source` a connection URI) is dumped by pg_dump in its custom format
+/// (pg_restore reads it) under the same rules; the file is private (0600).
 std::int64_t BackupDatabase(const std::filesystem::path& source,
                             const std::filesystem::path& target, const BackupOptions& options = {});
 

@@ -31,6 +31,9 @@ case $action in
         chmod 700 "$dir"
         "${as_server[@]}" "$bin/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 \
             --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+        # One role logs in with a password (the password cases); everyone else is trusted.
+        printf 'local all porvik_pw scram-sha-256\nlocal all all trust\n' |
+            "${as_server[@]}" tee "$dir/data/pg_hba.conf" >/dev/null
         "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o \
             "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
             start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
@@ -38,6 +41,8 @@ case $action in
         chmod 755 "$dir"
         "$bin/psql" -X -q -h "$dir" -U postgres -d postgres \
             -c "CREATE ROLE \"$me\" SUPERUSER LOGIN" >/dev/null 2>&1 || true
+        "$bin/psql" -X -q -h "$dir" -U postgres -d postgres \
+            -c "CREATE ROLE porvik_pw SUPERUSER LOGIN PASSWORD 'pw-of-the-tests'" >/dev/null
         echo "pg_cluster: server running, socket in $dir"
         ;;
     stop)
