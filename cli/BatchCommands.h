@@ -1,39 +1,20 @@
-// The batch commands of porvik: the publishing and export commands without a window, run in the
-// current working folder.
+// BatchCommands: the run of a batch command (the login, the database its row needs, its
+// handler), the handlers of the page and recovery commands, and the terminal's operator.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
-#include <vector>
 
+#include "cli/CommandLine.h"
+#include "cli/CommandTable.h"
 #include "directory/Operator.h"
 
 namespace porvik {
 
-/// What the command line asked for.
-struct CommandLine {
-    std::filesystem::path database;  ///< --database FILE, else the default database path
-    bool databaseGiven = false;      ///< --database FILE was on the line
-    std::string command;             ///< "" (open the window), "write-index", "write-page", ...
-    std::vector<std::string> arguments;
-    std::vector<std::string> options;  ///< the command's own options given ("--force")
-    bool help = false;
-    bool version = false;  ///< --version
-    std::string error;     ///< a usage error; empty when the line is well formed
-};
-
-/// Reads `porvik [--database FILE] [COMMAND [OPTIONS] [ARGUMENTS]]`, `--help`, `-h` and
-/// `--version`. The commands are the batch commands and `set-password`; each must have exactly
-/// its arguments and only its own options (after its name), and POS must be a whole number
-/// (whether the table has a listing there is found out when the command runs).
-CommandLine ParseCommandLine(int argc, char** argv);
-/// The usage text printed by --help and after a usage error.
-std::string UsageText();
-/// True when `command` is one of the engine's batch commands.
+/// True when `command` is a batch command (a row of the table that the start-up does not run).
 bool IsBatchCommand(const std::string& command);
 
 /// Runs a batch command; messages go to `err`, what a command lists to `out`. `login` is asked
@@ -41,6 +22,18 @@ bool IsBatchCommand(const std::string& command);
 /// (0 on success).
 int RunBatchCommand(const CommandLine& line, std::ostream& err,
                     const std::function<bool()>& login = {}, std::ostream& out = std::cout);
+
+// The handlers of the table's rows that print, write pages and keep listings safe.
+int RunWriteIndex(CommandRun& run);
+int RunWritePage(CommandRun& run);
+int RunWriteMenuPage(CommandRun& run);
+int RunExportEmail(CommandRun& run);
+/// backup [--force] TARGET: the database file copied, never opened through a cursor.
+int RunBackup(CommandRun& run);
+/// delete POS: the listing kept in porvik_deleted, then removed.
+int RunDelete(CommandRun& run);
+/// restore-deleted [--list | N...]: without N the kept listings are listed on `out`.
+int RunRestoreDeleted(CommandRun& run);
 
 /// The Operator of the batch commands. Messages go to `err`, one per line. Progress becomes one
 /// counter line, "Working on  N" rewritten in place ("\r"), when `showProgress` is set

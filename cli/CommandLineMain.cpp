@@ -11,7 +11,7 @@ namespace porvik {
 int RunCommandLine(int argc, char** argv, const StartUpHooks& hooks) {
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
-        std::cerr << "porvik: " << line.error << "\n\n" << UsageText();
+        std::cerr << "porvik: " << line.error << "\n" << kHelpPointer;
         return 2;
     }
     if (line.help) {
@@ -23,11 +23,7 @@ int RunCommandLine(int argc, char** argv, const StartUpHooks& hooks) {
         return 0;
     }
     if (line.command == "set-password") return hooks.setPassword();
-    if (IsBatchCommand(line.command)) return RunBatchCommand(line, std::cerr, hooks.login);
-    if (!line.command.empty()) {
-        std::cerr << "porvik: unknown command " << line.command << "\n\n" << UsageText();
-        return 2;
-    }
+    if (!line.command.empty()) return RunBatchCommand(line, std::cerr, hooks.login);
     return hooks.openWindows(argc, argv, line.database);
 }
 

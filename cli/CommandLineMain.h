@@ -1,5 +1,6 @@
 // The porvik command line as a whole: usage errors, --help, the batch commands behind the login
-// check, set-password, and the hand-over to the windows, each reached through a hook of the start-up.
+// check, set-password, and the hand-over to the windows, each reached through a hook of the
+// start-up.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,8 @@ namespace porvik {
 /// What the start-up lends the command line; the command line itself knows nothing of Qt or the
 /// windows.
 struct StartUpHooks {
-    /// Asked before every batch command; false ends the run with exit 1 (its message already shown).
+    /// Asked before every batch command; false ends the run with exit 1 (its message already
+    /// shown).
     std::function<bool()> login;
     /// `set-password`; returns the exit code.
     std::function<int()> setPassword;

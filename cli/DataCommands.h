@@ -1,32 +1,24 @@
 // DataCommands: the batch commands that move listings in and out of the directory
-// (import-mdb, import-csv, export-csv): their options, usage lines and runs.
+// (import-mdb, import-csv, export-csv); their rows are in the command table.
 #pragma once
 
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "cli/BatchCommands.h"
-#include "directory/DirectoryCursor.h"
+#include "cli/CommandTable.h"
 
 namespace porvik {
 
-/// import-mdb, import-csv or export-csv.
-bool IsDataCommand(std::string_view command);
-/// The imports: they create a missing database, so they run without a cursor.
-bool IsImportCommand(std::string_view command);
-/// True for a data command's option that takes the next word as its value (--map, --table,
-/// --encoding); such words are kept in the command's arguments as they are.
-bool DataOptionTakesValue(std::string_view word);
-/// True when `word` is a data command's own option, in either form (--map X or --map=X).
-bool IsDataOption(std::string_view word);
-/// The usage error of a data command line; empty when it is well formed.
-std::string CheckDataCommand(const CommandLine& line);
-/// The usage lines of the data commands (part of UsageText).
-std::string DataUsageText();
+/// The rule of one `--map FIELD=COLUMN` (given the values before it): a field and a column,
+/// and no field mapped twice. Returns the usage error or "".
+std::string CheckMapOption(const std::string& value, const std::vector<std::string>& before);
 
-/// Runs import-mdb or import-csv; the report goes to `op`. Returns the exit code.
-int RunImportCommand(const CommandLine& line, Operator& op);
-/// Runs export-csv on the cursor. Returns the exit code.
-int RunExportCommand(const CommandLine& line, DirectoryCursor& cursor, Operator& op);
+/// import-mdb MDBFILE [--table NAME] [--map FIELD=COLUMN]... [--dry-run]; no cursor: a missing
+/// database is created.
+int RunImportMdb(CommandRun& run);
+/// import-csv CSVFILE [--map FIELD=COLUMN]... [--encoding E] [--dry-run]; no cursor, as above.
+int RunImportCsv(CommandRun& run);
+/// export-csv CSVFILE [--bom], on the cursor.
+int RunExportCsv(CommandRun& run);
 
 }  // namespace porvik

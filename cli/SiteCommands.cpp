@@ -1,9 +1,10 @@
-// SiteCommands: `porvik publish` and `porvik check`, their options and their reports.
+// SiteCommands: the handlers of `porvik publish` and `porvik check`, and their reports.
 #include "cli/SiteCommands.h"
 
 #include <ostream>
-#include <string_view>
 
+#include "cli/BatchCommands.h"
+#include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
 #include "files/ShownText.h"
 #include "site/PublishCheck.h"
@@ -14,57 +15,14 @@ namespace porvik {
 
 namespace {
 
-struct SiteArguments {
-    std::filesystem::path site = ".";
-    bool keepGoing = false;
-    bool quiet = false;
-};
-
-/// Reads the arguments; the first usage error goes to `error`.
-SiteArguments ReadSiteArguments(const std::string& command,
-                                const std::vector<std::string>& arguments, std::string& error) {
-    SiteArguments read;
-    bool siteGiven = false;
-    bool keepGoingGiven = false;
-    bool quietGiven = false;
-    const auto fail = [&error](std::string message) {
-        if (error.empty()) error = std::move(message);
-    };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view word = arguments[i];
-        if (word == "--site" || word.starts_with("--site=")) {
-            std::string_view dir;
-            if (word != "--site") {
-                dir = word.substr(word.find('=') + 1);
-            } else if (i + 1 < arguments.size()) {
-                dir = arguments[++i];
-            }
-            if (dir.empty()) fail(command + ": --site needs a DIR");
-            if (siteGiven) fail(command + ": --site is given more than once");
-            siteGiven = true;
-            read.site = dir;
-        } else if (word == "--keep-going" && command == "publish") {
-            if (keepGoingGiven) fail(command + ": --keep-going is given more than once");
-            keepGoingGiven = read.keepGoing = true;
-        } else if (word == "--quiet" && command == "check") {
-            if (quietGiven) fail(command + ": --quiet is given more than once");
-            quietGiven = read.quiet = true;
-        } else if (word.starts_with('-')) {
-            fail(command + " does not take the option \"" + std::string(word) + "\"");
-        } else {
-            fail(command + " takes no arguments, but \"" + std::string(word) + "\" follows");
-        }
-    }
-    return read;
-}
-
 /// The check's findings and counts are its output, so they go to `out` (standard output).
-int RunCheck(const SiteArguments& args, DirectoryCursor& cursor, Operator& op, std::ostream& out) {
-    SiteCheck check(args.site, SiteCheck::WarningMode::Keep);
+int CheckOn(DirectoryCursor& cursor, const std::filesystem::path& site, bool quiet, Operator& op,
+            std::ostream& out) {
+    SiteCheck check(site, SiteCheck::WarningMode::Keep);
     CheckSite(cursor, check,
               [&op](std::int64_t pass, std::int64_t total) { op.ReportProgress(pass, total); });
     op.EndProgress();  // the findings follow on their own lines
-    if (!args.quiet) {
+    if (!quiet) {
         for (const PublishFinding& f : check.Errors()) out << FindingLine(f) << "\n";
         for (const PublishFinding& f : check.Warnings()) out << FindingLine(f) << "\n";
     }
@@ -72,11 +30,9 @@ int RunCheck(const SiteArguments& args, DirectoryCursor& cursor, Operator& op, s
     return check.Errors().empty() ? 0 : 1;
 }
 
-int RunPublish(const SiteArguments& args, DirectoryCursor& cursor, Operator& op,
-               std::ostream& err) {
-    PublishOptions options;
-    options.site = args.site;
-    options.keepGoing = args.keepGoing;
+int PublishOn(DirectoryCursor& cursor, const PublishOptions& given, Operator& op,
+              std::ostream& err) {
+    PublishOptions options = given;
     options.progress = [&op](std::int64_t pass, std::int64_t total) {
         op.ReportProgress(pass, total);
     };
@@ -103,54 +59,22 @@ int RunPublish(const SiteArguments& args, DirectoryCursor& cursor, Operator& op,
         err << check.WarningCount() << (check.WarningCount() == 1 ? " warning" : " warnings")
             << " (porvik check lists them).\n";
     }
-    err << PublishSummary(report, args.site) << "\n" << std::flush;
+    err << PublishSummary(report, options.site) << "\n" << std::flush;
     return 0;
 }
 
 }  // namespace
 
-bool IsSiteCommand(const std::string& command) {
-    return command == "publish" || command == "check";
+int RunCheck(CommandRun& run) {
+    return CheckOn(*run.cursor, run.line.Value("--site", "."), run.line.Has("--quiet"), run.op,
+                   run.out);
 }
 
-bool IsSiteOption(const std::string& command, const std::string& word) {
-    if (!IsSiteCommand(command)) return false;
-    return word == "--site" || word.starts_with("--site=") || word == "--keep-going" ||
-           word == "--quiet";
-}
-
-bool SiteOptionTakesValue(const std::string& word) {
-    return word == "--site";
-}
-
-std::string CheckSiteCommand(const std::string& command,
-                             const std::vector<std::string>& arguments) {
-    std::string error;
-    ReadSiteArguments(command, arguments, error);
-    return error;
-}
-
-std::string SiteCommandsUsage() {
-    return "  publish [--site DIR] [--keep-going]\n"
-           "                       check, then write the whole site into DIR (default: the\n"
-           "                       current folder): sites/FILENO.htm for every listing in the\n"
-           "                       Write Page button's template (sites/ is made when missing),\n"
-           "                       newsites.htm afresh with a line for each page, porvik.txt;\n"
-           "                       never email.txt. When the check finds errors nothing is\n"
-           "                       written, unless --keep-going leaves those listings out of\n"
-           "                       the pages and newsites.htm\n"
-           "  check [--site DIR] [--quiet]\n"
-           "                       list what would publish badly into DIR, one line per\n"
-           "                       finding (position, FILENO, field), errors first; --quiet\n"
-           "                       prints only the counts; exit 1 when there is an error\n";
-}
-
-int RunSiteCommand(const std::string& command, const std::vector<std::string>& arguments,
-                   DirectoryCursor& cursor, Operator& op, std::ostream& err, std::ostream& out) {
-    std::string error;
-    const SiteArguments args = ReadSiteArguments(command, arguments, error);
-    if (command == "check") return RunCheck(args, cursor, op, out);
-    return RunPublish(args, cursor, op, err);
+int RunPublish(CommandRun& run) {
+    PublishOptions options;
+    options.site = run.line.Value("--site", ".");
+    options.keepGoing = run.line.Has("--keep-going");
+    return PublishOn(*run.cursor, options, run.op, run.err);
 }
 
 }  // namespace porvik

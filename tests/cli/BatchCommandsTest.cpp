@@ -1,208 +1,26 @@
-// Tests of the batch commands: the command line, the run of each command in the working folder,
-// their refusals, and the progress line of the index writer.
+// Tests of the batch commands: the run of each command in the working folder, their refusals,
+// and the progress line of the index writer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 #include "cli/BatchCommands.h"
-#include "cli/CommandLineMain.h"
 #include "tests/tools/ToolsFixture.h"
 
 namespace porvik::test {
 namespace {
 
-// --- command line -----------------------------------------------------------------------------
-
-struct LineCase {
-    const char* what;
-    std::vector<std::string> words;  ///< after the program name
-    std::string command;
-    std::vector<std::string> arguments;
-    bool help;
-    std::string error;     ///< a part of the usage error; "" when the line is well formed
-    std::string database;  ///< "" for the default
-};
-
-class ParseCommandLineTest : public testing::TestWithParam<LineCase> {};
-
-TEST_P(ParseCommandLineTest, ReadsTheWords) {
-    const LineCase& c = GetParam();
-    std::vector<std::string> words = c.words;
-    words.insert(words.begin(), "porvik");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const CommandLine line = ParseCommandLine(static_cast<int>(words.size()), argv.data());
-    if (c.error.empty()) {
-        EXPECT_EQ(line.error, "");
-    } else {
-        EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
-    }
-    if (!c.error.empty()) return;
-    EXPECT_EQ(line.command, c.command);
-    EXPECT_EQ(line.arguments, c.arguments);
-    EXPECT_EQ(line.help, c.help);
-    EXPECT_EQ(line.database, c.database.empty() ? DirectoryCursor::DefaultDatabasePath()
-                                                : std::filesystem::path(c.database));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ParseCommandLineTest,
-    testing::Values(
-        LineCase{"Nothing", {}, "", {}, false, "", ""},
-        LineCase{"WriteIndex", {"write-index"}, "write-index", {}, false, "", ""},
-        LineCase{"WritePage", {"write-page", "3"}, "write-page", {"3"}, false, "", ""},
-        LineCase{
-            "WriteMenuPage", {"write-menu-page", "12"}, "write-menu-page", {"12"}, false, "", ""},
-        LineCase{"ExportEmail", {"export-email"}, "export-email", {}, false, "", ""},
-        LineCase{"SetPassword", {"set-password"}, "set-password", {}, false, "", ""},
-        LineCase{"Database",
-                 {"--database", "d.db", "write-index"},
-                 "write-index",
-                 {},
-                 false,
-                 "",
-                 "d.db"},
-        LineCase{"DatabaseWithEquals",
-                 {"--database=x/d.db", "export-email"},
-                 "export-email",
-                 {},
-                 false,
-                 "",
-                 "x/d.db"},
-        LineCase{"DatabaseAfterCommand",
-                 {"write-page", "1", "--database", "d.db"},
-                 "write-page",
-                 {"1"},
-                 false,
-                 "",
-                 "d.db"},
-        LineCase{"NegativePositionIsAWholeNumber",
-                 {"write-page", "-1"},
-                 "write-page",
-                 {"-1"},
-                 false,
-                 "",
-                 ""},
-        LineCase{"EndOfOptions", {"--", "write-page", "7"}, "write-page", {"7"}, false, "", ""},
-        LineCase{"Help", {"--help"}, "", {}, true, "", ""},
-        LineCase{"ShortHelp", {"-h"}, "", {}, true, "", ""},
-        LineCase{"HelpOutweighsMissingPos", {"write-page", "-h"}, "write-page", {}, true, "", ""},
-        LineCase{"MissingPos", {"write-page"}, "", {}, false, "write-page needs POS", ""},
-        LineCase{"ExtraPos",
-                 {"write-menu-page", "1", "2"},
-                 "",
-                 {},
-                 false,
-                 "write-menu-page takes one POS, but \"2\" follows",
-                 ""},
-        LineCase{"FractionalPos",
-                 {"write-page", "2.5"},
-                 "",
-                 {},
-                 false,
-                 "POS must be a whole number",
-                 ""},
-        LineCase{"WordPos", {"write-page", "two"}, "", {}, false, "not \"two\"", ""},
-        LineCase{"EmptyPos", {"write-page", ""}, "", {}, false, "POS must be a whole number", ""},
-        LineCase{"ExtraArgument",
-                 {"write-index", "now"},
-                 "",
-                 {},
-                 false,
-                 "write-index takes no arguments",
-                 ""},
-        LineCase{"SetPasswordTakesNone",
-                 {"set-password", "secret"},
-                 "",
-                 {},
-                 false,
-                 "set-password takes no arguments",
-                 ""},
-        LineCase{
-            "UnknownCommand", {"write-all"}, "", {}, false, "unknown command \"write-all\"", ""},
-        LineCase{"UnknownOption",
-                 {"--verbose", "write-index"},
-                 "",
-                 {},
-                 false,
-                 "unknown option \"--verbose\"",
-                 ""},
-        LineCase{"DatabaseWithoutFile",
-                 {"write-index", "--database"},
-                 "",
-                 {},
-                 false,
-                 "--database needs a FILE",
-                 ""},
-        LineCase{"DatabaseTwice",
-                 {"--database", "a", "--database", "b", "write-index"},
-                 "",
-                 {},
-                 false,
-                 "more than once",
-                 ""}),
-    [](const auto& info) { return std::string(info.param.what); });
-
 TEST(BatchCommandTest, OnlyTheEngineCommandsAreBatchCommands) {
-    for (const char* name : {"write-index", "write-page", "write-menu-page", "export-email"}) {
+    for (const char* name :
+         {"write-index", "write-page", "write-menu-page", "export-email", "publish", "check",
+          "import-mdb", "import-csv", "export-csv", "backup", "delete", "restore-deleted"}) {
         EXPECT_TRUE(IsBatchCommand(name)) << name;
     }
     for (const char* name : {"", "set-password", "write", "WRITE-INDEX", "--help"}) {
         EXPECT_FALSE(IsBatchCommand(name)) << name;
     }
-}
-
-TEST(BatchCommandTest, UsageNamesEveryCommandAndOption) {
-    const std::string usage = UsageText();
-    for (const char* word :
-         {"Usage: porvik [--database FILE] [COMMAND]", "write-index", "write-page POS",
-          "write-menu-page POS", "export-email", "set-password", "--database FILE", "-h, --help"}) {
-        EXPECT_NE(usage.find(word), std::string::npos) << word;
-    }
-}
-
-/// Runs the whole command line on `words`; returns the exit code, standard output in `out`.
-int RunLine(std::vector<std::string> words, std::string& out, bool& hookCalled) {
-    words.insert(words.begin(), "porvik");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    StartUpHooks hooks;
-    hooks.login = [&] { return hookCalled = true; };
-    hooks.setPassword = [&] { return hookCalled = true, 0; };
-    hooks.openWindows = [&](int, char**, const std::filesystem::path&) {
-        return hookCalled = true, 0;
-    };
-    std::ostringstream captured;
-    std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
-    const int code = RunCommandLine(static_cast<int>(words.size()), argv.data(), hooks);
-    std::cout.rdbuf(saved);
-    out = captured.str();
-    return code;
-}
-
-TEST(CommandLineTest, VersionPrintsOneLineAndRunsNothing) {
-    // Like --help, --version outweighs a command and its missing or wrong arguments.
-    for (const std::vector<std::string>& words :
-         std::vector<std::vector<std::string>>{{"--version"},
-                                               {"write-index", "--version"},
-                                               {"write-page", "--version"},
-                                               {"--version", "set-password"},
-                                               {"--database", "d.db", "--version"}}) {
-        std::string out;
-        bool hookCalled = false;
-        EXPECT_EQ(RunLine(words, out, hookCalled), 0) << words.front();
-        EXPECT_TRUE(std::regex_match(out, std::regex(R"(porvik [0-9]+\.[0-9]+\.[0-9]+\n)"))) << out;
-        EXPECT_FALSE(hookCalled) << words.front();
-    }
-    std::string out;
-    bool hookCalled = false;
-    EXPECT_EQ(RunLine({"--version=1"}, out, hookCalled), 2);
-    EXPECT_EQ(out, "");
 }
 
 // --- runs ------------------------------------------------------------------------------------
@@ -227,7 +45,7 @@ class BatchRunTest : public ToolsTest {
         CommandLine line;
         line.database = Database();
         line.command = words.at(0);
-        line.arguments.assign(words.begin() + 1, words.end());
+        line.operands.assign(words.begin() + 1, words.end());
         return RunBatchCommand(line, err_, login);
     }
     bool Exists(const char* name) const { return std::filesystem::exists(folder_ / name); }

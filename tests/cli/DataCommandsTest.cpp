@@ -1,5 +1,5 @@
-// Tests of the data commands' command line (import-mdb, import-csv, export-csv): usage errors
-// (exit 2), refusals and failures (exit 1, the database untouched), and the report on success.
+// Tests of the data commands (import-mdb, import-csv, export-csv) run from their words:
+// refusals and failures (exit 1, the database untouched), and the report on success.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,41 +50,6 @@ TEST_P(DataCommandLine, ExitsAndReports) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, DataCommandLine,
     testing::Values(
-        DataLineCase{"NoFile", {"import-csv"}, 2, "import-csv: needs CSVFILE", false},
-        DataLineCase{"MapWithoutEquals",
-                     {"import-csv", "DIR/in.csv", "--map", "NAME"},
-                     2,
-                     "--map needs FIELD=COLUMN, not \"NAME\"",
-                     false},
-        DataLineCase{"MapUnknownField",
-                     {"import-csv", "DIR/in.csv", "--map", "NOPE=Company"},
-                     2,
-                     "\"NOPE\" is not a field",
-                     false},
-        DataLineCase{"MapOfOneFieldTwice",
-                     {"import-csv", "DIR/in.csv", "--map", "NAME=Company", "--map", "name=City"},
-                     2,
-                     "import-csv: --map NAME is given twice (=Company and =City)",
-                     false},
-        DataLineCase{
-            "MapAtTheEnd", {"import-csv", "DIR/in.csv", "--map"}, 2, "--map needs a value", false},
-        DataLineCase{"UnknownOption",
-                     {"import-csv", "DIR/in.csv", "--bogus"},
-                     2,
-                     "unknown option \"--bogus\"",
-                     false},
-        DataLineCase{"OptionOfAnotherCommand",
-                     {"export-csv", "DIR/out.csv", "--dry-run"},
-                     2,
-                     "export-csv: unknown option \"--dry-run\"",
-                     false},
-        DataLineCase{"BadEncoding",
-                     {"import-csv", "DIR/in.csv", "--encoding", "latin1"},
-                     2,
-                     "--encoding is utf-8 or windows-1252",
-                     false},
-        DataLineCase{
-            "TwoFiles", {"import-csv", "DIR/in.csv", "DIR/bad.csv"}, 2, "takes one file", false},
         DataLineCase{"DryRun",
                      {"import-csv", "DIR/in.csv", "--map=name=company", "--dry-run"},
                      0,
@@ -162,14 +127,6 @@ TEST(DataCommandMessages, ColumnNamesFromTheFileReachNoTerminalRaw) {
         EXPECT_EQ(FirstControl(err.str()), -1) << err.str();
         EXPECT_NE(err.str().find(c.shown), std::string::npos) << err.str();
     }
-}
-
-TEST(DataCommandUsage, NamesTheCommands) {
-    const std::string usage = UsageText();
-    for (const char* part :
-         {"import-mdb MDBFILE [--table NAME] [--map FIELD=COLUMN]... [--dry-run]",
-          "import-csv CSVFILE [--map FIELD=COLUMN]...", "export-csv CSVFILE [--bom]"})
-        EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 
 }  // namespace

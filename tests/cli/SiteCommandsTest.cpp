@@ -1,5 +1,5 @@
-// Tests of `porvik publish` and `porvik check` on the command line: their options, reports and
-// exit codes, run on a real database in a temporary working folder.
+// Tests of `porvik publish` and `porvik check` run from their words: their reports and exit
+// codes, on a real database in a temporary working folder.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,70 +11,6 @@
 
 namespace porvik::test {
 namespace {
-
-struct OptionCase {
-    const char* what;
-    std::vector<std::string> words;
-    std::vector<std::string> arguments;  ///< when well formed
-    std::string error;                   ///< a part of the usage error; "" when well formed
-};
-
-class SiteOptionsTest : public testing::TestWithParam<OptionCase> {};
-
-TEST_P(SiteOptionsTest, ReadsTheOptions) {
-    const OptionCase& c = GetParam();
-    const CommandLine line = Parse(c.words);
-    if (c.error.empty()) {
-        EXPECT_EQ(line.error, "");
-        EXPECT_EQ(line.command, c.words.at(c.words[0] == "--database" ? 2 : 0));
-        EXPECT_EQ(line.arguments, c.arguments);
-    } else {
-        EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, SiteOptionsTest,
-    testing::Values(
-        OptionCase{"Publish", {"publish"}, {}, ""},
-        OptionCase{"PublishSiteKeepGoing",
-                   {"publish", "--site", "out", "--keep-going"},
-                   {"--site", "out", "--keep-going"},
-                   ""},
-        OptionCase{"PublishSiteWithEquals", {"publish", "--site=out"}, {"--site=out"}, ""},
-        OptionCase{"DatabaseFirst", {"--database", "d.db", "check", "--quiet"}, {"--quiet"}, ""},
-        OptionCase{"CheckSite", {"check", "--site", "a b"}, {"--site", "a b"}, ""},
-        OptionCase{"SiteWithoutDir", {"publish", "--site"}, {}, "--site needs a DIR"},
-        OptionCase{"SiteEmpty", {"check", "--site="}, {}, "--site needs a DIR"},
-        OptionCase{"SiteTwice",
-                   {"publish", "--site", "a", "--site", "b"},
-                   {},
-                   "--site is given more than once"},
-        OptionCase{"CheckHasNoKeepGoing",
-                   {"check", "--keep-going"},
-                   {},
-                   "check does not take the option \"--keep-going\""},
-        OptionCase{"PublishHasNoQuiet", {"publish", "--quiet"}, {}, "publish does not take"},
-        OptionCase{"PositionalArgument", {"publish", "out"}, {}, "publish takes no arguments"},
-        OptionCase{"OptionBeforeTheCommand",
-                   {"--keep-going", "publish"},
-                   {},
-                   "unknown option \"--keep-going\""},
-        OptionCase{"OtherCommandsHaveNoSite",
-                   {"write-index", "--site", "x"},
-                   {},
-                   "unknown option \"--site\""}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-TEST(SiteCommandsTest, AreBatchCommandsInTheUsage) {
-    EXPECT_TRUE(IsBatchCommand("publish"));
-    EXPECT_TRUE(IsBatchCommand("check"));
-    const std::string usage = UsageText();
-    for (const char* word : {"publish [--site DIR] [--keep-going]", "check [--site DIR] [--quiet]",
-                             "Write Page button's template"}) {
-        EXPECT_NE(usage.find(word), std::string::npos) << word;
-    }
-}
 
 class SiteRunTest : public ToolsTest {
   protected:

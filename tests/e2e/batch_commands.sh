@@ -107,7 +107,10 @@ done
 run 2 write-menu-page 2.5
 err_has "POS must be a whole number"
 run 2 write-page
-err_has "write-page needs POS"
+# A usage error is its message and a pointer to --help, not the whole help.
+err_is 'porvik: write-page needs POS, the position of the listing (1 for the first)
+Run "porvik --help" for the commands and their options.'
+[[ ! -s out ]] || fail "a usage error wrote to standard output: $(cat out)"
 run 2 write-index extra
 run 2 publish-everything
 err_has "unknown command"

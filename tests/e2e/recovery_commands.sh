@@ -68,7 +68,8 @@ expect "list time" "$(cut -f4 out)" "$(sql "SELECT deleted_at FROM porvik_delete
 
 # --- usage errors (2) and a number not listed (1) change nothing ------------------------------
 run 2 restore-deleted --list 1
-grep -q "^Usage: porvik" err || fail "no usage text after a usage error: $(cat err)"
+expect "usage error" "$(cat err)" "porvik: restore-deleted takes --list or numbers N, not both
+Run \"porvik --help\" for the commands and their options."
 run 2 restore-deleted first
 run 2 backup
 run 1 restore-deleted 2
