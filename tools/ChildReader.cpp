@@ -67,9 +67,11 @@ void LimitMemory(std::uint64_t extra) {
 [[noreturn]] void RunChild(const std::function<void(ChildSink&)>& work, int fd,
                            std::uint64_t memoryLimit) {
     // The reader's complaints about a damaged file are not the user's to read; its own
-    // errors come back as frames.
+    // errors come back as frames. (The sanitizer build keeps them: its reports go there.)
+#ifndef PORVIK_CHILD_KEEPS_STDERR
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
+#endif
     ::signal(SIGPIPE, SIG_DFL);
     LimitMemory(memoryLimit);
     ChildSink sink(fd);

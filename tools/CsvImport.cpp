@@ -30,6 +30,13 @@ constexpr std::size_t kBlock = 1 << 16;
 /// The longest value the import takes (as the Access import does): memory stays bounded
 /// whatever the file holds.
 constexpr std::size_t kMaxValue = 1 << 20;
+/// The most values a record may hold: far more than any listing's columns, and few enough that
+/// a line of nothing but commas is refused before its values fill memory.
+constexpr std::size_t kMaxFields = 4096;
+
+/// Why a file holding NUL is refused.
+constexpr const char* kNulReason =
+    "the file holds a NUL byte, which no text does (a UTF-16 file? save it as UTF-8)";
 
 /// The code points of Windows-1252 bytes 0x80..0x9F, read off the code page's own table; the
 /// five bytes it leaves undefined stand for the C1 control characters of their number.
@@ -145,7 +152,7 @@ struct Utf8Verdict {
     std::int64_t badLine = 0;
 };
 
-Utf8Verdict CheckUtf8(InputFile& in) {
+Utf8Verdict CheckUtf8(InputFile& in, const fs::path& csv) {
     std::vector<char> buf(kBlock + 4);
     std::size_t carried = 0;
     LineCounter lines;
@@ -153,6 +160,14 @@ Utf8Verdict CheckUtf8(InputFile& in) {
         const std::size_t n = in.Read(buf.data() + carried, kBlock);
         const std::size_t size = carried + n;
         const std::string_view data(buf.data(), size);
+        // A NUL is refused where it is met, not after the whole file has been read.
+        if (const std::size_t nul = data.find('\0'); nul != std::string_view::npos) {
+            lines.Count(data.substr(0, nul));
+            throw PorvikError(
+                PorvikError::Kind::Data,
+                csv.string() + ", line " + std::to_string(lines.Line()) + ": " + kNulReason + ".",
+                csv.string());
+        }
         bool bad = false;
         const std::size_t valid = Utf8Scan(data, bad);
         lines.Count(data.substr(0, valid));
@@ -232,10 +247,7 @@ class CsvReader {
 
   private:
     void Feed(std::string_view bytes, bool windows1252) {
-        if (bytes.find('\0') != std::string_view::npos)
-            Fail(recordLine_,
-                 "the file holds a NUL byte, which no text does (a UTF-16 file? save it as "
-                 "UTF-8)");
+        if (bytes.find('\0') != std::string_view::npos) Fail(recordLine_, kNulReason);
         if (windows1252) {
             converted_.clear();
             AppendWindows1252AsUtf8(converted_, bytes);
@@ -261,6 +273,14 @@ class CsvReader {
                            csv_.string());
     }
 
+    PorvikError TooManyFields() const {
+        return PorvikError(PorvikError::Kind::Data,
+                           csv_.string() + ", line " + std::to_string(recordLine_) +
+                               ": the record holds more than " + std::to_string(kMaxFields) +
+                               " values, more than the import takes.",
+                           csv_.string());
+    }
+
     /// After a line end: a record that begins now starts on the next line.
     void EndLine() {
         ++line_;
@@ -272,6 +292,10 @@ class CsvReader {
         if (r.failure_) return;
         if (len > kMaxValue) {
             r.failure_ = std::make_exception_ptr(r.TooLong());
+            return;
+        }
+        if (r.used_ == kMaxFields) {
+            r.failure_ = std::make_exception_ptr(r.TooManyFields());
             return;
         }
         const std::size_t column = r.used_++;
@@ -373,7 +397,7 @@ ImportSummary ImportCsv(const fs::path& csv, const fs::path& database, const Imp
     if (encoding == CsvEncoding::Windows1252) {
         summary.encoding = "Windows-1252 (as asked)";
     } else {
-        const Utf8Verdict verdict = CheckUtf8(in);
+        const Utf8Verdict verdict = CheckUtf8(in, csv);
         in.Rewind();
         if (!verdict.valid && encoding == CsvEncoding::Utf8)
             throw PorvikError(PorvikError::Kind::Data,

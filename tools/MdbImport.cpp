@@ -252,7 +252,13 @@ void SendTable(const fs::path& mdb, const std::string& table, const std::string&
                           mdb.string());
     }
     MdbTableDef* t = def.get();
-    mdb_read_columns(t);
+    // A damaged definition can leave the table without its list of columns.
+    if (!mdb_read_columns(t) || !t->columns || t->columns->len < t->num_cols)
+        throw PorvikError(PorvikError::Kind::File,
+                          MdbError(mdb, "lists the table " + wanted +
+                                            ", but its columns cannot be read; the file is "
+                                            "damaged or cut short."),
+                          mdb.string());
     mdb_rewind_table(t);
 
     std::vector<std::string> names;

@@ -214,10 +214,42 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"ValueOverTheLimit",
                  Bytes("NAME,Other\nA,b\nB,\"x\n" + std::string(1 << 20, 'v') + "\"\n"),
                  ", line 3: a value is longer than 1 MiB, more than the import takes."},
+        // A record's values are bounded too: a line of commas is refused as it is read.
+        FailCase{"HeaderOfMoreThanTheMostValues", Bytes("NAME" + std::string(4096, ',') + "\n"),
+                 ", line 1: the record holds more than 4096 values, more than the import takes."},
+        FailCase{"RecordOfManyMoreValues",
+                 Bytes("NAME,CITY\nA,B\n\"x\ny\"" + std::string(200000, ',') + "\n"),
+                 ", line 3: the record holds more than 4096 values, more than the import takes."},
+        FailCase{"RecordOfTheMostValuesIsCheckedAgainstTheHeader",
+                 Bytes("NAME,CITY\nA,B\n" + std::string(4095, ',') + "\n"),
+                 ", line 3: the record has 4096 values, but the header names 2 columns."},
         FailCase{"CrLfAcrossBlocks", CrLfAcrossBlocks,
                  ", line 4: a quoted value is not closed before the end of the file."},
         FailCase{"ErrorAfterManyRecords", ManyThenBad,
                  ", line 30002: a quoted value is not closed before the end of the file."}));
+
+// A huge file of NUL bytes (sparse: it takes no room) is refused at its first block, in either
+// encoding; reading it all first took minutes.
+TEST(CsvImport, HugeFileOfNulBytesIsRefusedAtOnce) {
+    TempFolder dir;
+    const fs::path csv = dir / "zeros.csv";
+    { std::ofstream(csv).flush(); }
+    std::error_code ec;
+    fs::resize_file(csv, std::uintmax_t{200} << 30, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of 200 GB here: " << ec.message();
+    for (const CsvEncoding encoding : {CsvEncoding::Detect, CsvEncoding::Windows1252}) {
+        RecordingOperator op;
+        try {
+            ImportCsv(csv, dir / "new.db", {}, encoding, op);
+            ADD_FAILURE() << "no error";
+        } catch (const PorvikError& e) {
+            EXPECT_EQ(std::string(e.what()), csv.string() +
+                                                 ", line 1: the file holds a NUL byte, which no "
+                                                 "text does (a UTF-16 file? save it as UTF-8).");
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.db"));
+}
 
 TEST(CsvImport, UnreadableFileNamesIt) {
     TempFolder dir;
