@@ -16,7 +16,9 @@ std::string FieldsJson(const char* row) {
     std::string s = "jsonb_build_object(";
     for (int i = 0; i < kFieldCount; ++i) {
         if (i) s += ", ";
-        s += "'" + std::string(FieldName(i)) + "', " + row + ".\"" + FieldName(i) + "\"";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of +.
+        s.append("'").append(FieldName(i)).append("', ").append(row).append(".\"");
+        s.append(FieldName(i)).append("\"");
     }
     return s + ")";
 }

@@ -48,7 +48,10 @@ std::string Quoted(std::string_view text) {
         while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
         text = text.substr(0, end);
     }
-    return "\"" + ShownWithControls(text) + (cut ? "...\"" : "\"");
+    // Appended, not a chain of +: GCC 12 at -O3 warns falsely (-Wrestrict) on the chain.
+    std::string quoted = "\"";
+    quoted.append(ShownWithControls(text)).append(cut ? "...\"" : "\"");
+    return quoted;
 }
 
 /// The named references a scheme may be spelled with; any other name before the scheme's end
