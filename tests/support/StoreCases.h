@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -37,6 +38,28 @@ inline bool ServerSql(const std::string& db, const std::string& sql) {
     const std::string command = "psql -X -q -v ON_ERROR_STOP=1 -h '" + TestServerSocket() +
                                 "' -d '" + db + "' -c \"" + sql + "\" >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+/// The lines psql prints for `sql` on the test server's database `db` (unaligned, one row a
+/// line, columns split by "|"); empty on a failure.
+inline std::vector<std::string> ServerRows(const std::string& db, const std::string& sql,
+                                           const std::string& host = TestServerSocket()) {
+    const std::string command = "psql -X -q -At -v ON_ERROR_STOP=1 -h '" + host + "' -d '" + db +
+                                "' -c \"" + sql + "\" 2>/dev/null";
+    std::vector<std::string> rows;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return rows;
+    std::string line;
+    for (int c; (c = std::fgetc(out)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        rows.push_back(line);
+        line.clear();
+    }
+    pclose(out);
+    return rows;
 }
 
 /// A fresh empty database of one kind. A file: a new folder with no file yet. A server: a new

@@ -4,6 +4,8 @@
 #   pg_cluster.sh start DIR   a new cluster in DIR/data, its socket in DIR (no TCP port),
 #                             fsync off; a superuser role named as the user running the tests
 #   pg_cluster.sh stop DIR    stops it and removes DIR
+#   pg_cluster.sh kill DIR    ends the server at once, as a crash would (the data stays)
+#   pg_cluster.sh resume DIR  starts the killed server again on its data
 # initdb refuses to run as root, so as root the server runs as the postgres system user.
 # Exits 0 when the server tools are missing (the server cases then skip, saying why).
 set -euo pipefail
@@ -20,6 +22,12 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 me=$(id -un)
 
+start_server() {
+    "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o \
+        "-k $dir -c listen_addresses='' -c fsync=off -c full_page_writes=off -c max_connections=200" \
+        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+}
+
 case $action in
     start)
         if [[ -S $dir/.s.PGSQL.5432 ]]; then  # left running by an interrupted run
@@ -34,9 +42,7 @@ case $action in
         # One role logs in with a password (the password cases); everyone else is trusted.
         printf 'local all porvik_pw scram-sha-256\nlocal all all trust\n' |
             "${as_server[@]}" tee "$dir/data/pg_hba.conf" >/dev/null
-        "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o \
-            "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-            start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+        start_server
         # The socket folder is the server's own; the tests reach it through its socket.
         chmod 755 "$dir"
         "$bin/psql" -X -q -h "$dir" -U postgres -d postgres \
@@ -44,6 +50,12 @@ case $action in
         "$bin/psql" -X -q -h "$dir" -U postgres -d postgres \
             -c "CREATE ROLE porvik_pw SUPERUSER LOGIN PASSWORD 'pw-of-the-tests'" >/dev/null
         echo "pg_cluster: server running, socket in $dir"
+        ;;
+    kill)
+        "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null
+        ;;
+    resume)
+        start_server
         ;;
     stop)
         [[ -d $dir/data ]] && "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 || true

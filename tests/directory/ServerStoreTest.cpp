@@ -1,0 +1,184 @@
+// What only the server store does: its trigger stamps and records changes made by any tool,
+// walks read one snapshot while others write, a password in the URI is refused, and a server
+// killed during an Update leaves no half row and lets the same cursor go on after a restart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+#include "directory/TableWalk.h"
+#include "files/PorvikError.h"
+#include "tests/support/StoreCases.h"
+
+namespace porvik::test {
+namespace {
+
+class ServerStore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (TestServerSocket().empty())
+            GTEST_SKIP() << "no test server (PORVIK_TEST_PGHOST) was started";
+        db = std::make_unique<FreshDatabase>(StoreKind::Server);
+    }
+    std::vector<std::string> Rows(const std::string& sql) {
+        return ServerRows(db->serverDb(), sql);
+    }
+    std::unique_ptr<FreshDatabase> db;
+};
+
+TEST_F(ServerStore, ChangesOfAnyToolAreCheckedAndRecorded) {
+    db->Add({MakeListing({{NAME, "Alpha"}, {CONTACT, "Ann"}})});
+    auto c = db->Open();
+    ASSERT_EQ(c->Fields(CONTACT), "Ann");
+    ASSERT_TRUE(
+        ServerSql(db->serverDb(), "UPDATE porvik SET \\\"CONTACT\\\" = 'Psql' WHERE id = 1"));
+    c->Edit();
+    c->SetField(CONTACT, "Mine");
+    try {
+        c->Update();
+        ADD_FAILURE() << "psql's change was overwritten";
+    } catch (const PorvikError& e) {
+        EXPECT_EQ(e.kind(), PorvikError::Kind::Conflict);
+    }
+    EXPECT_EQ(c->Conflict().fields, (std::vector<FieldConflict>{{CONTACT, "Psql", "Mine"}}));
+    c->KeepMine();
+    EXPECT_EQ(Rows("SELECT row_version, \\\"CONTACT\\\", changed_by = current_user FROM porvik"),
+              (std::vector<std::string>{"3|Mine|t"}));
+    // One history row per change: what, by which program, and the values before and after.
+    const std::vector<std::string> history = Rows(
+        "SELECT what, application = 'psql', old_values->>'CONTACT', new_values->>'CONTACT' "
+        "FROM porvik_history WHERE listing_id = 1 ORDER BY entry");
+    EXPECT_EQ(history, (std::vector<std::string>{"insert|f||Ann", "update|t|Ann|Psql",
+                                                 "update|f|Psql|Mine"}));
+    EXPECT_EQ(Rows("SELECT DISTINCT application LIKE '%@%' FROM porvik_history WHERE "
+                   "application <> 'psql'"),
+              (std::vector<std::string>{"t"}));  // porvik names the operator as user@host
+}
+
+TEST_F(ServerStore, AWalkReadsOneSnapshotWhileOthersWrite) {
+    std::vector<Listing> all;
+    for (int i = 1; i <= 600; ++i)
+        all.push_back(MakeListing({{NAME, "Name " + std::to_string(i)}}));
+    db->Add(all);
+    auto walker = db->Open();
+    auto other = db->Open();
+    DirectoryCursor::WalkScope walk(*walker);
+    const std::int64_t n = BeginWholeTableWalk(*walker);
+    ASSERT_EQ(walker->Fields(NAME), "Name 1");  // the snapshot is taken
+    // The other operator is not held up by the walk.
+    other->Move(499);
+    other->Edit();
+    other->SetField(NAME, "Changed meanwhile");
+    other->Update();
+    other->MoveLast();
+    other->Delete();
+    std::vector<std::string> seen;
+    VisitEachListing(*walker, n, [&](std::int64_t) { seen.push_back(*walker->Fields(NAME)); });
+    ASSERT_EQ(seen.size(), 600u);
+    EXPECT_EQ(seen[499], "Name 500");
+    EXPECT_EQ(seen[599], "Name 600");
+}
+
+TEST_F(ServerStore, APasswordInTheUriIsRefusedWithoutShowingIt) {
+    const std::string uri =
+        "postgresql://ann:s3cret-word@/" + db->serverDb() + "?host=" + TestServerSocket();
+    for (const std::string& name :
+         {uri, std::string("postgres://ann@/x?host=/tmp&password=s3cret-word")}) {
+        try {
+            OpenStore(name);
+            ADD_FAILURE() << "opened with a password in the URI";
+        } catch (const PorvikError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("~/.pgpass"), std::string::npos) << message;
+            EXPECT_NE(message.find("list of running programs"), std::string::npos) << message;
+            EXPECT_EQ(message.find("s3cret-word"), std::string::npos) << message;
+            EXPECT_EQ(e.where().find("s3cret-word"), std::string::npos) << e.where();
+        }
+    }
+}
+
+TEST_F(ServerStore, TablesAreMadeOnlyWhenAsked) {
+    FreshDatabase bare(StoreKind::Server);
+    try {
+        OpenStore(bare.name(), false);
+        ADD_FAILURE() << "opened a database without the tables";
+    } catch (const PorvikError& e) {
+        EXPECT_NE(std::string(e.what()).find("has no table porvik yet"), std::string::npos);
+    }
+    EXPECT_EQ(ServerRows(bare.serverDb(), "SELECT to_regclass('porvik') IS NULL"),
+              (std::vector<std::string>{"t"}));
+    OpenStore(bare.name(), true);
+    EXPECT_EQ(ServerRows(bare.serverDb(),
+                         "SELECT count(*) FROM pg_tables WHERE tablename IN ('porvik', "
+                         "'porvik_deleted', 'porvik_history')"),
+              (std::vector<std::string>{"3"}));
+}
+
+/// A server of its own, to be killed: the shared one serves the other tests meanwhile.
+class KilledServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (TestServerSocket().empty())
+            GTEST_SKIP() << "no test server (PORVIK_TEST_PGHOST) was started";
+        // Directly in /tmp: the server's system user must reach it.
+        dir = "/tmp/porvik-pg-killed-" + std::to_string(getpid());
+        ASSERT_EQ(Cluster("start"), 0);
+        uri = "postgresql:///postgres?host=" + dir;
+    }
+    void TearDown() override {
+        if (!dir.empty()) Cluster("stop");
+    }
+    int Cluster(const std::string& action) {
+        const std::string command = std::string("bash '") + PORVIK_TEST_PG_CLUSTER + "' " + action +
+                                    " '" + dir + "' >/dev/null 2>&1";
+        return std::system(command.c_str());
+    }
+    std::string dir, uri;
+};
+
+TEST_F(KilledServer, DuringAnUpdateLeavesNoHalfRowAndTheCursorGoesOnAfterARestart) {
+    {
+        DirectoryCursor seed(OpenStore(uri));
+        seed.AddNew();
+        seed.SetField(NAME, "Alpha");
+        seed.SetField(CONTACT, "Ann");
+        seed.Update();
+    }
+    DirectoryCursor c(OpenStore(uri));
+    ASSERT_EQ(c.Fields(NAME), "Alpha");
+    // Another session holds the row, so the Update waits on the server until it is killed.
+    FILE* holder = popen(("psql -X -q -h '" + dir + "' -d postgres -c \"BEGIN; SELECT 1 FROM " +
+                          "porvik FOR UPDATE; SELECT pg_sleep(30)\" >/dev/null 2>&1")
+                             .c_str(),
+                         "r");
+    ASSERT_NE(holder, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Cluster("kill");
+    });
+    c.Edit();
+    c.SetField(NAME, "Half");
+    c.SetField(CONTACT, "Written");
+    try {
+        c.Update();
+        ADD_FAILURE() << "the Update succeeded on a killed server";
+    } catch (const PorvikError& e) {
+        EXPECT_NE(std::string(e.what()).find("server"), std::string::npos) << e.what();
+    }
+    killer.join();
+    pclose(holder);
+    EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::Editing);  // the change is kept
+    ASSERT_EQ(Cluster("resume"), 0);
+    EXPECT_EQ(ServerRows("postgres", "SELECT \\\"NAME\\\", \\\"CONTACT\\\" FROM porvik", dir),
+              (std::vector<std::string>{"Alpha|Ann"}));
+    c.Update();  // the same cursor connects again and saves it
+    EXPECT_EQ(ServerRows("postgres", "SELECT \\\"NAME\\\", \\\"CONTACT\\\" FROM porvik", dir),
+              (std::vector<std::string>{"Half|Written"}));
+}
+
+}  // namespace
+}  // namespace porvik::test
