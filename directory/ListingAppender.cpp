@@ -217,6 +217,21 @@ void ListingAppender::Append(const Listing& listing) {
     if (m.appended++ == 0) m.firstRow = sqlite3_last_insert_rowid(m.db);
 }
 
+void ListingAppender::AppendDeleted(const DeletedListing& kept) {
+    if (server_) return server_->AppendDeleted(kept);
+    Impl& m = *impl_;
+    if (!m.open) Refuse("The import is already finished.");
+    deleted::CreateTable(m.db, m.target.string());
+    std::string params;
+    for (int i = 0; i < kFieldCount; ++i) params += ", ?";
+    cursor_impl::Statement keep(m.db, "INSERT INTO porvik_deleted (deleted_at, listing_rowid, " +
+                                          ColumnList() + ") VALUES (?, ?" + params + ")");
+    keep.Bind(1, FieldValue(kept.deletedAt));
+    keep.Bind(2, kept.listingRow);
+    for (int i = 0; i < kFieldCount; ++i) keep.Bind(3 + i, kept.listing[i]);
+    keep.Step();
+}
+
 void ListingAppender::Commit() {
     if (server_) return server_->Commit();
     Impl& m = *impl_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "directory/DeletedListings.h"
 #include "directory/Listing.h"
 
 namespace porvik {
@@ -16,7 +17,8 @@ namespace porvik {
 /// built as a temporary file beside it and renamed into place by Commit(); a failed run leaves
 /// no file (and no folder it had to create). An existing file must hold a usable table `porvik`
 /// (the 21 columns, found by name); it is refused as the cursor refuses it, and never changed.
-/// Nothing but the listings is written: no other table is created. On a server database
+/// Nothing but the listings is written (and, by AppendDeleted only, porvik_deleted). On a server
+/// database
 /// (`database` a connection URI) the tables are created when missing, and the listings go in
 /// through one COPY.
 class ListingAppender {
@@ -30,6 +32,10 @@ class ListingAppender {
     std::int64_t ExistingCount() const;
     /// Adds a listing at the end; throws PorvikError (Data) when the database refuses it.
     void Append(const Listing& listing);
+    /// Keeps `kept` among the deleted listings of the database (porvik_deleted, made when
+    /// missing, in the same transaction), with its time and former row id. After the last
+    /// Append.
+    void AppendDeleted(const DeletedListing& kept);
     /// Listings appended so far.
     std::int64_t AppendedCount() const;
     /// Row id (bookmark) of the first listing appended; 0 when none was.

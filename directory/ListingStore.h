@@ -20,6 +20,15 @@ struct StoredRow {
     std::int64_t version = 0;  ///< row_version on the server; 0 on the file (the values decide)
 };
 
+/// One change of a listing as the server recorded it.
+struct HistoryEntry {
+    std::string when;         ///< UTC, ISO 8601 to the second: "2027-01-03T00:44:19Z"
+    std::string role;         ///< the database role that made it
+    std::string application;  ///< the program's name for itself (porvik: user@host)
+    std::string what;         ///< "insert", "update" or "delete"
+    Listing before, after;    ///< the fields before and after (no value where none)
+};
+
 class ListingStore {
   public:
     using RowId = std::int64_t;
@@ -64,6 +73,8 @@ class ListingStore {
     /// Appends the kept listings `entries` in that order and forgets them, all or nothing;
     /// returns their new row ids.
     virtual std::vector<RowId> RestoreDeleted(const std::vector<std::int64_t>& entries) = 0;
+    /// The recorded changes of row `id`, newest first; a store that keeps none gives none.
+    virtual std::vector<HistoryEntry> History(RowId) { return {}; }
 };
 
 }  // namespace porvik

@@ -64,7 +64,7 @@ class Appender final : public PgAppender {
     std::int64_t FirstRowId() const override { return firstRow_; }
 
     void Append(const Listing& listing) override {
-        if (!copying_) cursor_impl::Refuse("The import is already finished.");
+        if (!copying_) cursor_impl::Refuse("No more listings can be added to the import now.");
         for (int i = 0; i < kFieldCount; ++i) {
             if (i) buffer_ += '\t';
             AppendCopyValue(buffer_, listing[i]);
@@ -74,7 +74,32 @@ class Appender final : public PgAppender {
         if (buffer_.size() >= kChunkBytes) Send();
     }
 
+    void AppendDeleted(const DeletedListing& kept) override {
+        if (!open_) cursor_impl::Refuse("The import is already finished.");
+        EndCopy();
+        std::vector<pg::Param> p = {kept.deletedAt, std::to_string(kept.listingRow)};
+        for (int i = 0; i < kFieldCount; ++i) p.push_back(kept.listing[i]);
+        std::string params;
+        for (int i = 0; i < kFieldCount; ++i) params += ", $" + std::to_string(i + 3);
+        c_.Exec("INSERT INTO porvik_deleted (deleted_at, listing_rowid, " +
+                    cursor_impl::ColumnList() + ") VALUES ($1, $2" + params + ")",
+                p);
+    }
+
     void Commit() override {
+        if (!open_) return;
+        EndCopy();
+        // The first of the rows this transaction wrote (others may have added rows meanwhile).
+        pg::Result first = c_.Exec(
+            "SELECT coalesce(min(id), 0) FROM porvik WHERE xmin = pg_current_xact_id()::xid");
+        firstRow_ = first.Int(0, 0);
+        c_.Exec("COMMIT");
+        open_ = false;
+    }
+
+  private:
+    /// Ends the COPY of the listings; the server's refusal of any of them ends the import.
+    void EndCopy() {
         if (!copying_) return;
         Send();
         copying_ = false;
@@ -86,15 +111,8 @@ class Appender final : public PgAppender {
         if (!ok)
             cursor_impl::Refuse("The database server refused the listings: " + reason,
                                 "COPY porvik");
-        // The first of the rows this transaction wrote (others may have added rows meanwhile).
-        pg::Result first = c_.Exec(
-            "SELECT coalesce(min(id), 0) FROM porvik WHERE xmin = pg_current_xact_id()::xid");
-        firstRow_ = first.Int(0, 0);
-        c_.Exec("COMMIT");
-        open_ = false;
     }
 
-  private:
     void Send() {
         if (buffer_.empty()) return;
         if (PQputCopyData(c_.get(), buffer_.data(), static_cast<int>(buffer_.size())) != 1)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "directory/DeletedListings.h"
 #include "directory/Listing.h"
 
 namespace porvik {
@@ -15,6 +16,7 @@ class PgAppender {
     virtual ~PgAppender() = default;
     virtual std::int64_t ExistingCount() const = 0;
     virtual void Append(const Listing& listing) = 0;
+    virtual void AppendDeleted(const DeletedListing& kept) = 0;
     virtual std::int64_t AppendedCount() const = 0;
     virtual std::int64_t FirstRowId() const = 0;
     virtual void Commit() = 0;

@@ -203,7 +203,30 @@ class PgStore final : public ListingStore {
         return back;
     }
 
-    pg::Connection& Connection() { return c_; }
+    std::vector<HistoryEntry> History(RowId id) override {
+        std::string fields;
+        for (const char* side : {"old_values", "new_values"})
+            for (int i = 0; i < kFieldCount; ++i)
+                fields += std::string(", ") + side + "->>'" + FieldName(i) + "'";
+        Result r = c_.Exec(
+            "SELECT to_char(at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), role, "
+            "coalesce(application, ''), what" +
+                fields + " FROM porvik_history WHERE listing_id = $1 ORDER BY entry DESC",
+            {std::to_string(id)});
+        std::vector<HistoryEntry> entries(static_cast<size_t>(r.Rows()));
+        for (int row = 0; row < r.Rows(); ++row) {
+            HistoryEntry& e = entries[static_cast<size_t>(row)];
+            e.when = r.Text(row, 0);
+            e.role = r.Text(row, 1);
+            e.application = r.Text(row, 2);
+            e.what = r.Text(row, 3);
+            for (int i = 0; i < kFieldCount; ++i) {
+                r.Into(row, 4 + i, e.before[i]);
+                r.Into(row, 4 + kFieldCount + i, e.after[i]);
+            }
+        }
+        return entries;
+    }
 
   private:
     static void ReadInto(const Result& r, int row, int first, StoredRow& out) {
