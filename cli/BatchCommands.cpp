@@ -15,8 +15,10 @@
 #include "files/PorvikError.h"
 #include "files/ShownText.h"
 #include "site/SiteWriters.h"
+#include "tools/CopyListings.h"
 #include "tools/DatabaseBackup.h"
 #include "tools/DeletedListingTools.h"
+#include "tools/ListingHistory.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {
@@ -153,6 +155,25 @@ int RunRestoreDeleted(CommandRun& run) {
         run.op.ShowMessage("Restored " + Describe(listing.listing) +
                            " as the listing at position " + std::to_string(++position) + ".");
     }
+    return 0;
+}
+
+int RunCopyTo(CommandRun& run) {
+    const std::string& destination = run.line.operands.at(0);
+    const CopySummary copied =
+        CopyListings(*run.cursor, destination, run.line.Has("--append"), run.op);
+    run.op.ShowMessage(
+        "Copied " + ListingsText(copied.listings) + " and " + std::to_string(copied.deleted) +
+        " deleted " + (copied.deleted == 1 ? "listing" : "listings") + " from \"" +
+        run.line.database.string() + "\" to \"" + destination + "\"" +
+        (copied.before > 0 ? ", after its " + ListingsText(copied.before) : "") + ".");
+    return 0;
+}
+
+int RunHistory(CommandRun& run) {
+    MoveToPosition(*run.cursor, run.line.operands.at(0));
+    for (const std::string& line : ListingHistoryLines(*run.cursor)) run.out << line << "\n";
+    run.out << std::flush;
     return 0;
 }
 

@@ -34,6 +34,11 @@ int RunBackup(CommandRun& run);
 int RunDelete(CommandRun& run);
 /// restore-deleted [--list | N...]: without N the kept listings are listed on `out`.
 int RunRestoreDeleted(CommandRun& run);
+/// copy-to DESTINATION [--append]: the listings and the deleted ones copied into another
+/// database.
+int RunCopyTo(CommandRun& run);
+/// history POS: the recorded changes of the listing on `out`, newest first.
+int RunHistory(CommandRun& run);
 
 /// The Operator of the batch commands. Messages go to `err`, one per line. Progress becomes one
 /// counter line, "Working on  N" rewritten in place ("\r"), when `showProgress` is set

@@ -14,10 +14,12 @@ constexpr OperandForm kPosition[] = {{"POS", OperandKind::WholeNumber, "1 for th
 constexpr OperandForm kTarget[] = {{"TARGET", OperandKind::FileName}};
 constexpr OperandForm kDeletedNumbers[] = {
     {"N", OperandKind::WholeNumber, "1 for the deleted listing listed first", true}};
+constexpr OperandForm kDestination[] = {{"DESTINATION", OperandKind::FileName}};
 constexpr OperandForm kAccessFile[] = {{"MDBFILE", OperandKind::Word}};
 constexpr OperandForm kCsvFile[] = {{"CSVFILE", OperandKind::Word}};
 
 constexpr OptionForm kBackupOptions[] = {{.name = "--force"}};
+constexpr OptionForm kCopyOptions[] = {{.name = "--append", .once = true}};
 constexpr OptionForm kRestoreOptions[] = {{.name = "--list", .withoutOperands = true}};
 constexpr OptionForm kPublishOptions[] = {
     {.name = "--site", .value = "DIR", .once = true, .nonEmpty = true},
@@ -154,6 +156,25 @@ constexpr CommandForm kCommands[] = {
               "                       newest first, numbered from 1 (N, FILENO, NAME, time of\n"
               "                       the delete in UTC, separated by tabs); with N: bring\n"
               "                       those back, appended at the end of the table\n"},
+    {.name = "copy-to",
+     .operands = kDestination,
+     .options = kCopyOptions,
+     .needs = "DESTINATION, the database to copy into",
+     .takes = "one DESTINATION",
+     .handler = RunCopyTo,
+     .usage = "  copy-to DESTINATION [--append]\n"
+              "                       copy every listing, in order, and the deleted ones into\n"
+              "                       the database DESTINATION (a file or a server URI; made\n"
+              "                       when missing), all or nothing; one that holds listings\n"
+              "                       is refused unless --append\n"},
+    {.name = "history",
+     .operands = kPosition,
+     .needs = kPositionNeeded,
+     .takes = "one POS",
+     .handler = RunHistory,
+     .usage = "  history POS          list the recorded changes of the listing at position POS,\n"
+              "                       newest first: when, who, what, each field's old and new\n"
+              "                       value (a server database; a file keeps none)\n"},
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of porvik on a server database: the same listings imported into a file and
 # into the test run's PostgreSQL server give the same bytes from every command; delete and
-# restore-deleted, backup through pg_dump, and the refusals (a password in the URI, a database
+# restore-deleted, copy-to both ways, history, backup through pg_dump, and the refusals (a password in the URI, a database
 # without the tables, a password that only a file may give).
 # Exit status: 0 passed, 1 failed, 77 skipped (no test server was started).
 set -euo pipefail
@@ -19,15 +19,18 @@ fi
 WORK=$(mktemp -d)
 DB=porvik_e2e_$$
 BARE=porvik_e2e_bare_$$
+EMPTY=porvik_e2e_empty_$$
 cleanup() {
     psql -X -q -h "$SOCKET" -d postgres -c "DROP DATABASE IF EXISTS $DB WITH (FORCE)" \
-        -c "DROP DATABASE IF EXISTS $BARE WITH (FORCE)" >/dev/null 2>&1 || true
+        -c "DROP DATABASE IF EXISTS $BARE WITH (FORCE)" \
+        -c "DROP DATABASE IF EXISTS $EMPTY WITH (FORCE)" >/dev/null 2>&1 || true
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 cd "$WORK"
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK
-psql -X -q -h "$SOCKET" -d postgres -c "CREATE DATABASE $DB" -c "CREATE DATABASE $BARE"
+psql -X -q -h "$SOCKET" -d postgres -c "CREATE DATABASE $DB" -c "CREATE DATABASE $BARE" \
+    -c "CREATE DATABASE $EMPTY"
 URI="postgresql:///$DB?host=$SOCKET"
 
 # on DATABASE FOLDER EXPECTED-EXIT ARGS...: runs porvik in FOLDER; stderr into FOLDER/err.
@@ -87,6 +90,24 @@ fi
 tail -n 1 server/after/porvik.txt | grep -q "Nameless" ||
     fail "the restored listing is not last: $(tail -n 1 server/after/porvik.txt)"
 
+# --- copy-to both ways gives the same table; history ---
+on "$URI" . 0 copy-to "$WORK/copy.db"
+grep -qF "Copied 4 listings and 0 deleted listings" err || fail "copy-to says: $(cat err)"
+on "$WORK/copy.db" copied 0 export-csv listings.csv
+on "$URI" . 0 export-csv listings.csv
+cmp -s copied/listings.csv listings.csv || fail "the copy in the file differs from the server"
+on "$URI" . 1 copy-to "$WORK/copy.db"
+grep -qF "already holds 4 listings" err || fail "copy-to over listings: $(cat err)"
+on "$WORK/copy.db" . 0 copy-to "postgresql:///$BARE?host=$SOCKET"
+on "postgresql:///$BARE?host=$SOCKET" back 0 export-csv listings.csv
+cmp -s back/listings.csv listings.csv || fail "the table copied back differs"
+psql -X -q -h "$SOCKET" -d "$DB" -c "UPDATE porvik SET \"CITY\" = 'Rome' WHERE \"NAME\" = 'Nameless'"
+on "$URI" . 0 history 4
+head -n 1 out | grep -q "  update$" || fail "history does not start with the update: $(cat out)"
+grep -qF '    CITY: "Macon" -> "Rome"' out || fail "history lacks the change: $(cat out)"
+on "$WORK/copy.db" . 0 history 1
+grep -qF "keeps no history" out || fail "history on a file: $(cat out)"
+
 # --- backup: pg_dump's custom format, never over an existing file without --force ---
 on "$URI" . 0 backup dump.pgc
 grep -qF "pg_dump" err || fail "backup does not say it used pg_dump: $(cat err)"
@@ -101,9 +122,9 @@ on "$URI" . 0 backup --force dump.pgc
 on "postgresql://porvik_pw:pw-of-the-tests@/$DB?host=$SOCKET" . 1 write-index
 grep -qF "~/.pgpass" err || fail "a password in the URI is not refused naming ~/.pgpass: $(cat err)"
 grep -qF "pw-of-the-tests" err && fail "the refusal shows the password"
-on "postgresql:///$BARE?host=$SOCKET" . 1 write-index
+on "postgresql:///$EMPTY?host=$SOCKET" . 1 write-index
 grep -qF "has no table porvik yet" err || fail "a database without tables: $(cat err)"
-[[ -z $(psql -X -At -h "$SOCKET" -d "$BARE" -c "SELECT to_regclass('porvik')") ]] ||
+[[ -z $(psql -X -At -h "$SOCKET" -d "$EMPTY" -c "SELECT to_regclass('porvik')") ]] ||
     fail "a batch command made the tables"
 
 # A role that logs in with a password: none found is refused naming ~/.pgpass, PGPASSFILE serves.
@@ -113,7 +134,8 @@ grep -qF "~/.pgpass" err || fail "a missing password does not name ~/.pgpass: $(
 printf '*:*:*:porvik_pw:pw-of-the-tests\n' >"$WORK/pgpass"
 chmod 600 "$WORK/pgpass"
 PGPASSFILE=$WORK/pgpass on "$PWURI" pw 0 write-index
-cmp -s pw/porvik.txt server/after/porvik.txt || fail "the index through PGPASSFILE differs"
+on "$URI" now 0 write-index
+cmp -s pw/porvik.txt now/porvik.txt || fail "the index through PGPASSFILE differs"
 grep -rqF "pw-of-the-tests" pw file server ./*.csv 2>/dev/null && fail "a file holds the password"
 
 finish_checks "PASS: both stores give the same bytes; backup, refusals and passwords on the server"
