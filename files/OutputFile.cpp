@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,10 +91,73 @@ OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmap
     }
     // What a killed run of this target left goes first.
     RemoveLeftTempFiles(target_);
+    if (access_ == Access::Shared) {
+        // The text is compared with a regular file there before anything is written.
+        existing_ = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (existing_ >= 0 && (::fstat(existing_, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(existing_);
+            existing_ = -1;
+        }
+        if (existing_ >= 0) return;
+    }
+    StartTemp();
+}
+
+void OutputFile::StartTemp() {
     // A fresh name beside the target, created exclusively; the mode honours the umask as the
     // target's own creation would, and a private file is the owner's alone from the start.
     fd_ = CreateTempFileFor(target_, access_ == Access::Private ? 0600 : 0666, temp_);
     if (fd_ < 0) Fail("create", errno);
+}
+
+bool OutputFile::SameAsExisting(std::string_view bytes) {
+    char scratch[16 * 1024];
+    off_t at = compared_;
+    while (!bytes.empty()) {
+        const std::size_t want = std::min(bytes.size(), sizeof scratch);
+        const ssize_t n = ::pread(existing_, scratch, want, at);
+        if (n < 0 && errno == EINTR) continue;
+        // A read error, or the existing file ending first, is a difference: the file is
+        // written.
+        if (n <= 0 || std::memcmp(scratch, bytes.data(), static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += n;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    compared_ = at;  // only a chunk equal as a whole counts: the buffer is then dropped
+    return true;
+}
+
+void OutputFile::CopyEqualPart() {
+    // The first compared_ bytes of the existing file are the text's own: the kernel copies them
+    // (a plain read and write where it cannot), and then the rest is written.
+    off_t in = 0;
+    while (in < compared_) {
+        const std::size_t left = static_cast<std::size_t>(compared_ - in);
+        ssize_t n = ::copy_file_range(existing_, &in, fd_, nullptr, left, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            char chunk[16 * 1024];
+            n = ::pread(existing_, chunk, std::min(left, sizeof chunk), in);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) Fail("read", errno);
+            if (n > 0) {
+                for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
+                    const ssize_t w =
+                        ::write(fd_, chunk + done, static_cast<std::size_t>(n) - done);
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w < 0) Fail("write", errno);
+                    done += static_cast<std::size_t>(w);
+                }
+                in += n;
+            }
+        }
+        // The existing file was cut short by someone else since it was compared.
+        if (n == 0) Fail("replace", ESTALE, " (it was changed while being written)");
+    }
+    written_ = compared_;
+    ::close(existing_);
+    existing_ = -1;
 }
 
 OutputFile::~OutputFile() {
@@ -104,6 +168,10 @@ void OutputFile::Discard() noexcept {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
+    }
+    if (existing_ >= 0) {
+        ::close(existing_);
+        existing_ = -1;
     }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
@@ -122,6 +190,14 @@ void OutputFile::Fail(const char* verb, int error, const char* after) {
 }
 
 void OutputFile::WriteOut() {
+    if (existing_ >= 0) {
+        if (SameAsExisting(buffer_)) {
+            buffer_.clear();
+            return;
+        }
+        StartTemp();
+        CopyEqualPart();
+    }
     const char* data = buffer_.data();
     std::size_t left = buffer_.size();
     while (left > 0) {
@@ -210,8 +286,24 @@ std::size_t OutputFile::Put(std::string_view utf8, unsigned rules) {
 
 void OutputFile::Commit() {
     if (failed_) Fail("write", EIO);
-    if (fd_ < 0) return;  // already committed
+    if (committed_) return;
+    if (existing_ >= 0) {
+        if (SameAsExisting(buffer_)) {
+            // Every byte matched; the file is unchanged when it also ends where the text ends.
+            buffer_.clear();
+            struct stat info {};
+            if (::fstat(existing_, &info) == 0 && info.st_size == compared_) {
+                ::close(existing_);
+                existing_ = -1;
+                committed_ = unchanged_ = true;
+                return;
+            }
+        }
+        StartTemp();
+        CopyEqualPart();
+    }
     WriteOut();
+    committed_ = true;
     if (access_ == Access::Private && ::fsync(fd_) != 0) Fail("write", errno);
     const int fd = fd_;
     fd_ = -1;

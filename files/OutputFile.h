@@ -28,7 +28,12 @@ IndexValueChanges IndexChangesOf(std::string_view utf8, bool cleaned);
 /// A file being written in Windows-1252 through a buffer.
 ///
 /// Replace: the text goes to a temporary file in the target's folder, and Commit() renames it
-/// over the target, so readers see either the previous file whole or the new one whole.
+/// over the target, so readers see either the previous file whole or the new one whole. A
+/// target that already holds exactly the new bytes is left untouched (its inode, its time and
+/// its permissions kept), so a copy to a web server sends only what changed: while the text
+/// equals the existing file it is only compared with it, chunk by chunk as it leaves the buffer,
+/// and the temporary file is made at the first difference, starting with the equal part copied
+/// from the existing file. A Private file is always written afresh (its mode and sync).
 /// Append: the text is held until Commit(), which appends it to the file (created if missing)
 /// in one write; the file is never emptied.
 ///
@@ -83,6 +88,9 @@ class OutputFile {
     void Commit();
 
     const std::filesystem::path& Target() const { return target_; }
+    /// True once Commit() found that the target already held exactly these bytes and left it
+    /// as it was (Replace only).
+    bool Unchanged() const { return unchanged_; }
 
   private:
     enum Rules : unsigned {
@@ -93,6 +101,9 @@ class OutputFile {
     std::size_t Put(std::string_view utf8, unsigned rules);
     void MaybeFlush();
     void WriteOut();
+    bool SameAsExisting(std::string_view bytes);
+    void StartTemp();
+    void CopyEqualPart();
     [[noreturn]] void Fail(const char* verb, int error, const char* after = "");
     void Discard() noexcept;
     void SyncFolder();
@@ -102,8 +113,12 @@ class OutputFile {
     Mode mode_;
     Unmappable unmappable_;
     Access access_;
-    int fd_ = -1;
+    int fd_ = -1;         ///< the temporary file (Replace) or the target (Append)
+    int existing_ = -1;   ///< Replace: the file being replaced, while the text still equals it
+    off_t compared_ = 0;  ///< bytes found equal to the existing file so far
     bool failed_ = false;
+    bool committed_ = false;
+    bool unchanged_ = false;
     off_t written_ = 0;  ///< bytes handed to the system so far
     WriteBack writeBack_;
     std::string buffer_;

@@ -45,6 +45,10 @@ std::vector<std::string> StalePages(const std::filesystem::path& sites, const Si
     return stale;
 }
 
+void Count(const OutputFile& file, PublishReport& report) {
+    ++(file.Unchanged() ? report.filesUnchanged : report.filesWritten);
+}
+
 std::string Counted(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -71,6 +75,7 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
                             OutputFile::Mode::Replace);
             PutListingPage(listing, page);
             page.Commit();
+            Count(page, report);
             ++report.pages;
             PutListingNewSitesEntry(listing, newsites);
             ++report.entries;
@@ -79,7 +84,9 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
         ++report.indexLines;
     });
     index.Commit();
+    Count(index, report);
     newsites.Commit();
+    Count(newsites, report);
     report.written = true;
     report.stalePages = StalePages(sites, report.check);
     return report;
@@ -88,7 +95,9 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
 std::string PublishSummary(const PublishReport& report, const std::filesystem::path& site) {
     return "Published " + Counted(report.pages, "page", "pages") + ", newsites.htm with " +
            Counted(report.entries, "entry", "entries") + ", porvik.txt with " +
-           Counted(report.indexLines, "listing", "listings") + " in " + site.string();
+           Counted(report.indexLines, "listing", "listings") + " in " + site.string() + "; " +
+           Counted(report.filesWritten, "file", "files") + " written, " +
+           std::to_string(report.filesUnchanged) + " unchanged";
 }
 
 }  // namespace porvik

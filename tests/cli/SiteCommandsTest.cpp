@@ -74,7 +74,7 @@ TEST_F(SiteRunTest, PublishWritesTheSiteAndSummarises) {
               "No listing has the page sites/9.htm any more; it was left in place.\n"
               "1 warning (porvik check lists them).\n"
               "Published 2 pages, newsites.htm with 2 entries, porvik.txt with 2 listings in "
-              "out\n");
+              "out; 4 files written, 0 unchanged\n");
     EXPECT_EQ(ReadBytes("out/newsites.htm"),
               "<a href=\"1.htm\">A - 1<br>\r\n<a href=\"2.htm\">B & C - 2<br>\r\n");
     EXPECT_TRUE(std::filesystem::exists("out/sites/1.htm"));
@@ -99,7 +99,7 @@ TEST_F(SiteRunTest, PublishWithErrorsWritesNothingUnlessKeepGoing) {
               std::string::npos)
         << err_.str();
     EXPECT_NE(err_.str().find("Published 1 page, newsites.htm with 1 entry, porvik.txt with 2 "
-                              "listings in .\n"),
+                              "listings in .; 3 files written, 0 unchanged\n"),
               std::string::npos)
         << err_.str();
     EXPECT_EQ(ReadBytes("newsites.htm"), "<a href=\"1.htm\">A - 1<br>\r\n");

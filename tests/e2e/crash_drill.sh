@@ -24,8 +24,12 @@ export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work
 
 make_directory s.db 20000
 "$porvik" --database s.db write-index </dev/null 2>err || { cat err; exit 1; }
+cp porvik.txt written.txt  # what every complete run writes
+full=$(stat -c %s written.txt)
+# The index the runs replace differs from the first byte on, so each run makes its temporary file
+# at once (an index equal to the new one would be left untouched, and nothing written).
+{ printf 'T:an earlier index\r\n' && cat written.txt; } >porvik.txt
 cp porvik.txt expected.txt
-full=$(stat -c %s expected.txt)
 
 # The temporary file of the run with process id $1, when there is one (else empty).
 temp_of() {
@@ -116,14 +120,14 @@ if [[ -n $stopped ]]; then
     status=$?
     run_pid=
     ((status == 0)) || fail "the stopped run ended with status $status after it went on"
-    check_previous_index "a stopped run that went on"
+    cmp -s porvik.txt written.txt || fail "a stopped run that went on wrote another index"
 else
     fail "no run could be stopped while writing"
 fi
 
 # The next run in full: the index as before, and no temporary file of any run left.
 "$porvik" --database s.db write-index </dev/null 2>err || fail "the run after the kills: $(cat err)"
-cmp -s porvik.txt expected.txt || fail "the run after the kills wrote another index"
+cmp -s porvik.txt written.txt || fail "the run after the kills wrote another index"
 temps=(.porvik.txt.tmp-*)
 [[ -e ${temps[0]} ]] && fail "temporary files left after a complete run: ${temps[*]}"
 [[ $(sqlite3 s.db 'PRAGMA integrity_check') == ok ]] || fail "the database is damaged"

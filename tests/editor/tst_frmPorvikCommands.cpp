@@ -255,7 +255,7 @@ class TestFrmPorvikCommands : public porvik::test::EditorWindowFixture {
         QCOMPARE(driver.seen.size(), size_t{1});
         QCOMPARE(driver.seen[0].text,
                  QStringLiteral("Published 3 pages, newsites.htm with 3 entries, porvik.txt with "
-                                "4 listings in %1.")
+                                "4 listings in %1; 5 files written, 0 unchanged.")
                      .arg(QDir::currentPath()));
         QVERIFY(fs::exists(fs::path("sites") / "000003.htm"));
         const std::string newsites = ReadBytes("newsites.htm");

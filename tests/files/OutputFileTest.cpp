@@ -1,7 +1,8 @@
-// Tests of the output files: the value writers, atomic replacement, appending, and reported
-// failures that leave earlier files whole.
+// Tests of the output files: the value writers, atomic replacement, files left untouched when
+// their bytes are equal, appending, and reported failures that leave earlier files whole.
 #include "files/OutputFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,6 +303,120 @@ TEST(OutputFile, NewFileGetsTheUsualPermissions) {
     umask(mask);
     const auto perms = fs::status(dir / "email.txt").permissions();
     EXPECT_EQ(perms, fs::perms(0644));
+}
+
+/// What a file's replacement left of it: inode and modification time.
+struct Identity {
+    ino_t inode;
+    struct timespec mtime;
+};
+Identity IdentityOf(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return {info.st_ino, info.st_mtim};
+}
+
+/// A text of `size` bytes that differs from chunk to chunk (so a misplaced chunk shows).
+std::string Numbered(std::size_t size) {
+    std::string text;
+    for (int i = 0; text.size() < size; ++i) text += "line " + std::to_string(i) + "\r\n";
+    text.resize(size);
+    return text;
+}
+
+struct SameBytesCase {
+    const char* name;
+    std::string existing;
+    std::string fresh;  ///< what is written over it
+    bool kept;          ///< the existing file is left as it was
+};
+
+// The file is written in small pieces, so long texts pass through several flushes of the buffer
+// and are compared (and, once they differ, copied) a chunk at a time.
+TEST(OutputFile, EqualBytesLeaveTheFileUntouchedAndAnyDifferenceRewritesIt) {
+    const std::string big = Numbered(300 * 1024);
+    std::string bigLastByte = big;
+    bigLastByte.back() = 'x';
+    std::string bigMiddle = big;  // in the third flush of 64 KiB
+    bigMiddle[150 * 1024] ^= 1;
+    const SameBytesCase cases[] = {
+        {"SmallEqual", "<html>page</html>\r\n", "<html>page</html>\r\n", true},
+        {"LargeEqual", big, big, true},
+        {"BothEmpty", "", "", true},
+        {"SameSizeLastByte", "<html>page</html>\r\n", "<html>page</html>\r.", false},
+        {"SameSizeFirstByte", "abc", "xbc", false},
+        {"ExistingLonger", "<html>page</html>\r\nmore", "<html>page</html>\r\n", false},
+        {"ExistingShorter", "<html>page</html>\r\n", "<html>page</html>\r\nmore", false},
+        {"NewEmpty", "something", "", false},
+        {"LargeLastByte", big, bigLastByte, false},
+        {"LargeMiddleByte", big, bigMiddle, false},
+        {"LargeExistingLonger", big + "tail", big, false},
+        {"LargeExistingShorter", big, big + "tail", false},
+        {"LargeExistingCutInTheMiddle", big.substr(0, 100 * 1024), big, false},
+    };
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const SameBytesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const fs::path target = dir / "page.htm";
+        WriteBytes(target, c.existing);
+        ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
+        const Identity before = IdentityOf(target);
+        bool unchanged = false;
+        {
+            OutputFile file(target, OutputFile::Mode::Replace);
+            for (std::size_t at = 0; at < c.fresh.size(); at += 1000)
+                file.Literal(std::string_view(c.fresh).substr(at, 1000));
+            file.Commit();
+            unchanged = file.Unchanged();
+        }
+        const Identity after = IdentityOf(target);
+        EXPECT_EQ(ReadBytes(target), c.fresh);
+        EXPECT_EQ(unchanged, c.kept);
+        EXPECT_EQ(after.inode == before.inode, c.kept);
+        EXPECT_EQ(after.mtime.tv_sec == before.mtime.tv_sec, c.kept);
+        EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"page.htm"});
+    }
+}
+
+TEST(OutputFile, NewFileAndPrivateFileAreAlwaysWritten) {
+    TempFolder dir;
+    {
+        OutputFile file(dir / "new.htm", OutputFile::Mode::Replace);
+        file.Literal("x");
+        file.Commit();
+        EXPECT_FALSE(file.Unchanged());
+    }
+    EXPECT_EQ(ReadBytes(dir / "new.htm"), "x");
+    // A secret's file with the same bytes still gets its private mode.
+    WriteBytes(dir / "porvik.conf", "hash=1\n");
+    fs::permissions(dir / "porvik.conf", fs::perms(0644));
+    const Identity before = IdentityOf(dir / "porvik.conf");
+    {
+        OutputFile file(dir / "porvik.conf", OutputFile::Mode::Replace,
+                        Unmappable::CharacterReference, OutputFile::Access::Private);
+        file.Verbatim("hash=1\n");
+        file.Commit();
+        EXPECT_FALSE(file.Unchanged());
+    }
+    EXPECT_NE(IdentityOf(dir / "porvik.conf").inode, before.inode);
+    EXPECT_EQ(fs::status(dir / "porvik.conf").permissions(), fs::perms(0600));
+}
+
+// A run that stops while its text still equals the file (nothing written yet) leaves it too.
+TEST(OutputFile, RunWithoutCommitWhileEqualLeavesTheFileAndNoTemporaryFile) {
+    TempFolder dir;
+    const std::string big = Numbered(200 * 1024);
+    WriteBytes(dir / "porvik.txt", big);
+    const Identity before = IdentityOf(dir / "porvik.txt");
+    {
+        OutputFile file(dir / "porvik.txt", OutputFile::Mode::Replace);
+        file.Literal(std::string_view(big).substr(0, 150 * 1024));
+        file.Literal("different");  // differs within the last, unflushed chunk
+    }
+    EXPECT_EQ(IdentityOf(dir / "porvik.txt").inode, before.inode);
+    EXPECT_EQ(ReadBytes(dir / "porvik.txt"), big);
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"porvik.txt"});
 }
 
 TEST(InFolder, KeepsRelativeNamesShort) {

@@ -1,6 +1,7 @@
 // Tests of publishing the whole site: the same bytes as the single-page writer and the index
 // writer, newsites.htm written fresh, nothing written on errors, --keep-going, stale pages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -95,7 +96,8 @@ TEST_F(PublishTest, SameBytesAsWritePageOnEveryListingAndWriteIndex) {
     EXPECT_GT(report.check.WarningCount(), 0);  // warnings do not stop it
     EXPECT_TRUE(report.stalePages.empty());
     EXPECT_EQ(PublishSummary(report, "out"),
-              "Published 5 pages, newsites.htm with 5 entries, porvik.txt with 5 listings in out");
+              "Published 5 pages, newsites.htm with 5 entries, porvik.txt with 5 listings in out; "
+              "7 files written, 0 unchanged");
     EXPECT_TRUE(cursor_->IsLast());
     EXPECT_EQ(passes_.size(), 10u);  // the check's walk, then the writing's
     EXPECT_EQ(passes_.back(), std::make_pair(std::int64_t{5}, std::int64_t{5}));
@@ -111,6 +113,48 @@ TEST_F(PublishTest, NewSitesIsWrittenFreshAndPagesReplaced) {
     Publish();
     Publish();  // twice: still one line per listing
     EXPECT_EQ(Tree(site_.path()), expected);
+}
+
+// Publishing again replaces only what changed: one edited listing rewrites its page,
+// newsites.htm and porvik.txt; every other file keeps its inode and time.
+TEST_F(PublishTest, RepublishRewritesOnlyTheFilesWhoseBytesChange) {
+    Open(SmallTable());
+    const PublishReport first = Publish();
+    EXPECT_EQ(first.filesWritten, 7);
+    EXPECT_EQ(first.filesUnchanged, 0);
+    const auto inodes = [this] {
+        std::map<std::string, ino_t> found;
+        for (const auto& entry : fs::recursive_directory_iterator(site_.path())) {
+            struct stat info {};
+            ::stat(entry.path().c_str(), &info);
+            found[fs::relative(entry.path(), site_.path()).string()] = info.st_ino;
+        }
+        return found;
+    };
+    const auto before = inodes();
+    const PublishReport again = Publish();
+    EXPECT_EQ(again.filesWritten, 0);
+    EXPECT_EQ(again.filesUnchanged, 7);
+    EXPECT_EQ(PublishSummary(again, "out"),
+              "Published 5 pages, newsites.htm with 5 entries, porvik.txt with 5 listings in out; "
+              "0 files written, 7 unchanged");
+    EXPECT_EQ(inodes(), before);
+
+    cursor_->MoveFirst();
+    cursor_->Move(1);  // FILENO 7
+    cursor_->Edit();
+    cursor_->SetField(NAME, FieldValue("Seven"));
+    cursor_->Update();
+    const PublishReport edited = Publish();
+    EXPECT_EQ(edited.filesWritten, 3);
+    EXPECT_EQ(edited.filesUnchanged, 4);
+    auto after = inodes();
+    for (const char* changed : {"sites/7.htm", "newsites.htm", "porvik.txt"}) {
+        EXPECT_NE(after[changed], before.at(changed)) << changed;
+        after[changed] = before.at(changed);
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Tree(site_.path()), BySingleWriters());
 }
 
 TEST_F(PublishTest, PagesNoListingHasAreNamedAndKept) {
