@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Crash drill of write-index: porvik is killed (SIGKILL) at several moments while it rewrites
-# porvik.txt for a directory of 20,000 listings. Each time the previous index must be there byte
-# for byte and the database whole; the next run removes what the killed runs left, but never
-# the temporary file of a run that is still going.
+# porvik.txt for a directory of 20,000 listings, over an index that differs from the new one.
+# Each time porvik.txt must be whole, byte for byte the previous index (or the new one, when the
+# kill came after the rename), and the database whole; the next run removes what the killed runs
+# left, but never the temporary file of a run that is still going.
 #
 #   crash_drill.sh PORVIK MAKE_DIRECTORY_SCRIPT
 set -uo pipefail
@@ -58,8 +59,11 @@ wait_for_temp() {
     return 1
 }
 
+# A kill that comes after the rename leaves the new index: either is whole, never a part of one.
 check_previous_index() {
-    cmp -s porvik.txt expected.txt || fail "$1: porvik.txt is not the previous index"
+    cmp -s porvik.txt expected.txt || cmp -s porvik.txt written.txt ||
+        fail "$1: porvik.txt is neither the previous index nor the new one"
+    cp expected.txt porvik.txt
     [[ $(sqlite3 s.db 'PRAGMA integrity_check') == ok ]] || fail "$1: the database is damaged"
 }
 
@@ -84,6 +88,9 @@ for moment in 0 $((full / 10)) $((full / 2)) $((full * 9 / 10)); do
             wait "$run_pid"
             run_pid=
         fi
+        # A run that ended before its kill put the new index in place: the next try replaces
+        # the earlier one again.
+        cp expected.txt porvik.txt
     done
     [[ -n $hit ]] || { fail "no run could be killed at $moment bytes"; continue; }
     kills=$((kills + 1))
@@ -111,6 +118,7 @@ for ((try = 0; try < 50; try++)); do
     fi
     wait "$run_pid"
     run_pid=
+    cp expected.txt porvik.txt
 done
 if [[ -n $stopped ]]; then
     "$porvik" --database s.db write-index </dev/null 2>err || fail "write-index beside a stopped run: $(cat err)"
