@@ -1,5 +1,5 @@
-// The program's single-byte code page (Windows-1252): upper case by its rules, and search texts
-// that a form sent in UTF-8.
+// The program's single-byte code page (Windows-1252): upper case and the word search's folding by
+// its rules, and search texts that a form sent in UTF-8.
 #pragma once
 
 #include <array>
@@ -34,6 +34,33 @@ inline std::string UpperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = UpperChar(c);
     return out;
+}
+
+/// The word search's folding: upper case as above, then every capital with a diacritic to its
+/// base letter (À-Å A, Ç C, È-Ë E, Ì-Ï I, Ñ N, Ò-Ö O, Ù-Ü U, Ý Ÿ Y, Š S, Ž Z). Ø, Æ, Œ, ß, Ð and Þ
+/// have no base letter and stay.
+inline constexpr std::array<unsigned char, 256> kFold = [] {
+    std::array<unsigned char, 256> t = kUpperCase;
+    const auto base = [](int capital) -> int {
+        if (capital >= 0xC0 && capital <= 0xC5) return 'A';
+        if (capital == 0xC7) return 'C';
+        if (capital >= 0xC8 && capital <= 0xCB) return 'E';
+        if (capital >= 0xCC && capital <= 0xCF) return 'I';
+        if (capital == 0xD1) return 'N';
+        if (capital >= 0xD2 && capital <= 0xD6) return 'O';
+        if (capital >= 0xD9 && capital <= 0xDC) return 'U';
+        if (capital == 0xDD || capital == 0x9F) return 'Y';
+        if (capital == 0x8A) return 'S';
+        if (capital == 0x8E) return 'Z';
+        return capital;
+    };
+    for (unsigned char& c : t) c = static_cast<unsigned char>(base(c));
+    return t;
+}();
+
+/// One byte folded.
+inline char FoldChar(char c) {
+    return static_cast<char>(kFold[static_cast<unsigned char>(c)]);
 }
 
 /// A search text as the index holds it. A text that is well-formed UTF-8 with at least one

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "CodePage.h"
 
@@ -46,22 +47,25 @@ constexpr std::array<unsigned char, 256> kFrequency = [] {
     return f;
 }();
 
-/// The mask and value that accept every byte whose upper case is `c`: c itself and at most one
-/// small letter (a few more bytes may pass; the full compare turns them away).
-void MaskAndValue(unsigned char c, unsigned char& mask, unsigned char& value) {
-    unsigned char other = c;
-    for (int x = 0; x < 256; ++x)
-        if (x != c && kUpperCase[x] == c) other = static_cast<unsigned char>(x);
-    mask = static_cast<unsigned char>(c ^ other);
-    value = static_cast<unsigned char>(c | mask);
+/// A mask and value that accept every byte of `bytes` (and a few more, which the full compare
+/// turns away): value = first | mask, with mask every bit in which the bytes differ.
+void MaskAndValue(const std::vector<unsigned char>& bytes, unsigned char& mask,
+                  unsigned char& value) {
+    mask = 0;
+    for (unsigned char x : bytes) mask = static_cast<unsigned char>(mask | (x ^ bytes.front()));
+    value = static_cast<unsigned char>(bytes.front() | mask);
 }
 
-LinePatterns::Pattern MakePattern(std::string_view text) {
+/// How rare the byte `c` of a folded text is: the frequency of its letter.
+unsigned Rarity(unsigned char c) {
+    return kFrequency[c];
+}
+
+LinePatterns::Pattern MakePattern(std::string_view text, const unsigned char* fold) {
     LinePatterns::Pattern p;
     p.text = std::string(text);
-    const auto rarity = [&](std::size_t i) {
-        return kFrequency[static_cast<unsigned char>(text[i])];
-    };
+    p.fold = fold;
+    const auto rarity = [&](std::size_t i) { return Rarity(static_cast<unsigned char>(text[i])); };
     std::size_t a = 0;
     for (std::size_t i = 1; i < text.size(); ++i)
         if (rarity(i) < rarity(a)) a = i;
@@ -71,7 +75,16 @@ LinePatterns::Pattern MakePattern(std::string_view text) {
     const std::size_t probe[2] = {a, b};
     for (int k = 0; k < 2; ++k) {
         p.offset[k] = static_cast<std::int64_t>(probe[k]);
-        MaskAndValue(static_cast<unsigned char>(text[probe[k]]), p.mask[k], p.value[k]);
+        // The bytes that fold to the probed one, in two ways: those below 0x80 and those above,
+        // so that the letters' accented forms do not widen the mask of the plain ones.
+        const auto c = static_cast<unsigned char>(text[probe[k]]);
+        std::vector<unsigned char> low, high;
+        for (int x = 0; x < 256; ++x)
+            if (fold[x] == c) (x < 0x80 ? low : high).push_back(static_cast<unsigned char>(x));
+        if (low.empty()) low.swap(high);
+        if (low.empty()) low.push_back(c);  // a byte nothing folds to: only itself
+        MaskAndValue(low, p.mask[k][0], p.value[k][0]);
+        MaskAndValue(high.empty() ? low : high, p.mask[k][1], p.value[k][1]);
     }
     return p;
 }
@@ -79,7 +92,7 @@ LinePatterns::Pattern MakePattern(std::string_view text) {
 bool MatchesAt(const LinePatterns::Pattern& p, const char* at, std::int64_t room) {
     if (room < static_cast<std::int64_t>(p.text.size())) return false;
     for (std::size_t k = 0; k < p.text.size(); ++k)
-        if (kUpperCase[static_cast<unsigned char>(at[k])] != static_cast<unsigned char>(p.text[k]))
+        if (p.fold[static_cast<unsigned char>(at[k])] != static_cast<unsigned char>(p.text[k]))
             return false;
     return true;
 }
@@ -143,7 +156,8 @@ class PieceFilter {
                 if (i + static_cast<std::int64_t>(p.text.size()) > piece_.avail) continue;
                 const auto probe = [&](int k) {
                     const auto b = static_cast<unsigned char>(d_[i + p.offset[k]]);
-                    return static_cast<unsigned char>(b | p.mask[k]) == p.value[k];
+                    return static_cast<unsigned char>(b | p.mask[k][0]) == p.value[k][0] ||
+                           static_cast<unsigned char>(b | p.mask[k][1]) == p.value[k][1];
                 };
                 if (probe(0) && probe(1)) {
                     if (!Consider(i, cr)) return false;
@@ -169,7 +183,7 @@ class PieceFilter {
             out_.lastCr = lastCrp;
             return false;
         }
-        Candidate c{crp, lastCrp, false, {}};
+        Candidate c{crp, lastCrp, false, {}, {}};
         // The line is taken along when all of it is in the piece.
         const std::int64_t start = lastCrp >= 0 ? lastCrp + 1 : (piece_.rangeStart == 0 ? 0 : -1);
         std::int64_t s = start - piece_.offset;
@@ -179,7 +193,8 @@ class PieceFilter {
             const char* end =
                 cr ? static_cast<const char*>(cr) : (piece_.atEnd ? d_ + piece_.avail : nullptr);
             if (end) {
-                c.text.assign(d_ + s, end);
+                c.view = std::string_view(d_ + s, static_cast<std::size_t>(end - (d_ + s)));
+                if (out_.copyText) c.text.assign(c.view);
                 c.whole = true;
             }
         }
@@ -221,9 +236,23 @@ DRANOVEX_AVX2 inline __m256i Set1(unsigned char c) {
 DRANOVEX_AVX2 inline __m256i Load(const char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
-/// 0xFF where (byte | mask) == value.
-DRANOVEX_AVX2 inline __m256i Probe(const char* at, __m256i mask, __m256i value) {
-    return _mm256_cmpeq_epi8(_mm256_or_si256(Load(at), mask), value);
+/// One probe of a text: its offset in the text and its two ways, as vectors.
+struct WaysAvx2 {
+    __m256i mask, value, mask2, value2;
+    std::int64_t offset;
+};
+DRANOVEX_AVX2 inline WaysAvx2 WaysOf(const LinePatterns::Pattern& p, int k) {
+    return {Set1(p.mask[k][0]), Set1(p.value[k][0]), Set1(p.mask[k][1]), Set1(p.value[k][1]),
+            p.offset[k]};
+}
+/// 0xFF where (byte | mask) == value, in the first way or (TWO) in the second.
+template <bool TWO>
+DRANOVEX_AVX2 inline __m256i Probe(const char* at, const WaysAvx2& w) {
+    const __m256i bytes = Load(at + w.offset);
+    __m256i h = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, w.mask), w.value);
+    if constexpr (TWO)
+        h = _mm256_or_si256(h, _mm256_cmpeq_epi8(_mm256_or_si256(bytes, w.mask2), w.value2));
+    return h;
 }
 /// The sum of the 32 byte counters.
 DRANOVEX_AVX2 inline std::int64_t Sum(__m256i counts) {
@@ -236,28 +265,19 @@ DRANOVEX_AVX2 inline std::int64_t Sum(__m256i counts) {
 /// and cr over the positions without a hit; at the first 64 with one, stops there and returns
 /// their hit mask, with their CR mask in crMask. The loop holds no call, so that its constants
 /// stay in registers; CR bytes are counted in byte counters, summed now and then.
-template <int NP>
+template <int NP, bool TWO>
 DRANOVEX_AVX2 std::uint64_t NextHitAvx2(const char* d, std::int64_t stop,
                                         const LinePatterns::Pattern* pats, std::int64_t& at_i,
                                         std::int64_t& at_cr, std::uint64_t& crMask) {
     // Locals, not the references: stores through a char pointer could alias them.
     std::int64_t i = at_i, cr = at_cr;
     const __m256i vcr = _mm256_set1_epi8('\r');
-    const __m256i m0 = Set1(pats[0].mask[0]), v0 = Set1(pats[0].value[0]);
-    const __m256i m1 = Set1(pats[0].mask[1]), v1 = Set1(pats[0].value[1]);
-    const std::int64_t o0 = pats[0].offset[0], o1 = pats[0].offset[1];
-    __m256i m2 = m0, v2 = v0, m3 = m1, v3 = v1;
-    std::int64_t o2 = o0, o3 = o1;
-    if constexpr (NP == 2) {
-        m2 = Set1(pats[1].mask[0]), v2 = Set1(pats[1].value[0]);
-        m3 = Set1(pats[1].mask[1]), v3 = Set1(pats[1].value[1]);
-        o2 = pats[1].offset[0], o3 = pats[1].offset[1];
-    }
+    const WaysAvx2 w0 = WaysOf(pats[0], 0), w1 = WaysOf(pats[0], 1);
+    const WaysAvx2 w2 = WaysOf(pats[NP - 1], 0), w3 = WaysOf(pats[NP - 1], 1);
     const auto hits = [&](const char* at) DRANOVEX_AVX2 {
-        __m256i h = _mm256_and_si256(Probe(at + o0, m0, v0), Probe(at + o1, m1, v1));
+        __m256i h = _mm256_and_si256(Probe<TWO>(at, w0), Probe<TWO>(at, w1));
         if constexpr (NP == 2)
-            h = _mm256_or_si256(h,
-                                _mm256_and_si256(Probe(at + o2, m2, v2), Probe(at + o3, m3, v3)));
+            h = _mm256_or_si256(h, _mm256_and_si256(Probe<TWO>(at, w2), Probe<TWO>(at, w3)));
         return h;
     };
     __m256i counts = _mm256_setzero_si256();
@@ -316,10 +336,10 @@ __attribute__((always_inline)) inline bool RunFilter(PieceFilter& filter,
     }
 }
 
-template <int NP>
+template <int NP, bool TWO>
 DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
                               std::int64_t& i, std::int64_t& cr) {
-    return RunFilter(filter, patterns, piece, i, cr, NextHitAvx2<NP>);
+    return RunFilter(filter, patterns, piece, i, cr, NextHitAvx2<NP, TWO>);
 }
 
 #undef DRANOVEX_AVX2
@@ -331,8 +351,20 @@ inline __m128i Set1Sse2(unsigned char c) {
 inline __m128i LoadSse2(const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
-inline __m128i ProbeSse2(const char* at, __m128i mask, __m128i value) {
-    return _mm_cmpeq_epi8(_mm_or_si128(LoadSse2(at), mask), value);
+struct WaysSse2 {
+    __m128i mask, value, mask2, value2;
+    std::int64_t offset;
+};
+inline WaysSse2 WaysOfSse2(const LinePatterns::Pattern& p, int k) {
+    return {Set1Sse2(p.mask[k][0]), Set1Sse2(p.value[k][0]), Set1Sse2(p.mask[k][1]),
+            Set1Sse2(p.value[k][1]), p.offset[k]};
+}
+template <bool TWO>
+inline __m128i ProbeSse2(const char* at, const WaysSse2& w) {
+    const __m128i bytes = LoadSse2(at + w.offset);
+    __m128i h = _mm_cmpeq_epi8(_mm_or_si128(bytes, w.mask), w.value);
+    if constexpr (TWO) h = _mm_or_si128(h, _mm_cmpeq_epi8(_mm_or_si128(bytes, w.mask2), w.value2));
+    return h;
 }
 inline std::int64_t SumSse2(__m128i counts) {
     const __m128i s = _mm_sad_epu8(counts, _mm_setzero_si128());
@@ -345,26 +377,17 @@ inline std::uint64_t Mask64(__m128i a, __m128i b, __m128i c, __m128i d) {
     return m(a) | m(b) << 16 | m(c) << 32 | m(d) << 48;
 }
 
-template <int NP>
+template <int NP, bool TWO>
 std::uint64_t NextHitSse2(const char* d, std::int64_t stop, const LinePatterns::Pattern* pats,
                           std::int64_t& at_i, std::int64_t& at_cr, std::uint64_t& crMask) {
     std::int64_t i = at_i, cr = at_cr;
     const __m128i vcr = _mm_set1_epi8('\r');
-    const __m128i m0 = Set1Sse2(pats[0].mask[0]), v0 = Set1Sse2(pats[0].value[0]);
-    const __m128i m1 = Set1Sse2(pats[0].mask[1]), v1 = Set1Sse2(pats[0].value[1]);
-    const std::int64_t o0 = pats[0].offset[0], o1 = pats[0].offset[1];
-    __m128i m2 = m0, v2 = v0, m3 = m1, v3 = v1;
-    std::int64_t o2 = o0, o3 = o1;
-    if constexpr (NP == 2) {
-        m2 = Set1Sse2(pats[1].mask[0]), v2 = Set1Sse2(pats[1].value[0]);
-        m3 = Set1Sse2(pats[1].mask[1]), v3 = Set1Sse2(pats[1].value[1]);
-        o2 = pats[1].offset[0], o3 = pats[1].offset[1];
-    }
+    const WaysSse2 w0 = WaysOfSse2(pats[0], 0), w1 = WaysOfSse2(pats[0], 1);
+    const WaysSse2 w2 = WaysOfSse2(pats[NP - 1], 0), w3 = WaysOfSse2(pats[NP - 1], 1);
     const auto hits = [&](const char* at) {
-        __m128i h = _mm_and_si128(ProbeSse2(at + o0, m0, v0), ProbeSse2(at + o1, m1, v1));
+        __m128i h = _mm_and_si128(ProbeSse2<TWO>(at, w0), ProbeSse2<TWO>(at, w1));
         if constexpr (NP == 2)
-            h = _mm_or_si128(h,
-                             _mm_and_si128(ProbeSse2(at + o2, m2, v2), ProbeSse2(at + o3, m3, v3)));
+            h = _mm_or_si128(h, _mm_and_si128(ProbeSse2<TWO>(at, w2), ProbeSse2<TWO>(at, w3)));
         return h;
     };
     const auto crs = [&](const char* at) { return _mm_cmpeq_epi8(LoadSse2(at), vcr); };
@@ -392,10 +415,10 @@ std::uint64_t NextHitSse2(const char* d, std::int64_t stop, const LinePatterns::
     return found;
 }
 
-template <int NP>
+template <int NP, bool TWO>
 bool FilterSse2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
                 std::int64_t& i, std::int64_t& cr) {
-    return RunFilter(filter, patterns, piece, i, cr, NextHitSse2<NP>);
+    return RunFilter(filter, patterns, piece, i, cr, NextHitSse2<NP, TWO>);
 }
 
 #endif
@@ -407,12 +430,43 @@ LinePatterns::LinePatterns(std::string_view upperQuery) {
         everyLine_ = true;  // every non-empty line matches, "ENDFILE:" lines included
         return;
     }
-    patterns_.push_back(MakePattern(kEndMarker));
+    Add(kEndMarker, kUpperCase.data());
     // No line holds a CR, so a query with one can only be ended by "ENDFILE:".
-    if (upperQuery.find('\r') == std::string_view::npos)
-        patterns_.push_back(MakePattern(upperQuery));
-    for (const Pattern& p : patterns_)
-        longest_ = std::max(longest_, static_cast<std::int64_t>(p.text.size()));
+    if (upperQuery.find('\r') == std::string_view::npos) Add(upperQuery, kUpperCase.data());
+}
+
+LinePatterns LinePatterns::ForWord(std::string_view foldedWord) {
+    LinePatterns patterns;
+    patterns.Add(kEndMarker, kUpperCase.data());
+    if (!foldedWord.empty() && foldedWord.find('\r') == std::string_view::npos)
+        patterns.Add(foldedWord, kFold.data());
+    return patterns;
+}
+
+void LinePatterns::Add(std::string_view text, const unsigned char* fold) {
+    patterns_.push_back(MakePattern(text, fold));
+    const Pattern& p = patterns_.back();
+    for (int k = 0; k < 2; ++k)
+        twoWays_ = twoWays_ || p.mask[k][0] != p.mask[k][1] || p.value[k][0] != p.value[k][1];
+    longest_ = std::max(longest_, static_cast<std::int64_t>(p.text.size()));
+}
+
+std::size_t RarestWord(const std::vector<std::string>& foldedWords) {
+    // The probes' frequencies multiplied: a word probed twice at one byte counts that byte twice
+    // over, since every position that passes one probe passes both.
+    const auto score = [](const std::string& word) {
+        const LinePatterns::Pattern p = MakePattern(word, kFold.data());
+        const auto f = [&](int k) {
+            return std::uint64_t{Rarity(static_cast<unsigned char>(word[p.offset[k]]))};
+        };
+        return f(0) * (p.offset[0] == p.offset[1] ? 1000 : f(1));
+    };
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < foldedWords.size(); ++i) {
+        const std::uint64_t a = score(foldedWords[i]), b = score(foldedWords[best]);
+        if (a < b || (a == b && foldedWords[i].size() > foldedWords[best].size())) best = i;
+    }
+    return best;
 }
 
 bool FilterPiece(const LinePatterns& patterns, const Piece& piece, Vectors vectorized,
@@ -425,13 +479,21 @@ bool FilterPiece(const LinePatterns& patterns, const Piece& piece, Vectors vecto
         go = filter.ScanEveryLine(cr);
     } else {
 #if defined(__x86_64__)
-        const bool two = patterns.Patterns().size() == 2;
-        if (vectorized == Vectors::Best && HasAvx2())
-            go = two ? FilterAvx2<2>(filter, patterns, piece, i, cr)
-                     : FilterAvx2<1>(filter, patterns, piece, i, cr);
-        else if (vectorized != Vectors::None)
-            go = two ? FilterSse2<2>(filter, patterns, piece, i, cr)
-                     : FilterSse2<1>(filter, patterns, piece, i, cr);
+        // Texts 1 or 2, ways 1 or 2.
+        const int kind = (patterns.Patterns().size() == 2 ? 1 : 0) + (patterns.TwoWays() ? 2 : 0);
+        if (vectorized == Vectors::Best && HasAvx2()) {
+            static constexpr bool (*const avx2[4])(PieceFilter&, const LinePatterns&, const Piece&,
+                                                   std::int64_t&, std::int64_t&) = {
+                FilterAvx2<1, false>, FilterAvx2<2, false>, FilterAvx2<1, true>,
+                FilterAvx2<2, true>};
+            go = avx2[kind](filter, patterns, piece, i, cr);
+        } else if (vectorized != Vectors::None) {
+            static constexpr bool (*const sse2[4])(PieceFilter&, const LinePatterns&, const Piece&,
+                                                   std::int64_t&, std::int64_t&) = {
+                FilterSse2<1, false>, FilterSse2<2, false>, FilterSse2<1, true>,
+                FilterSse2<2, true>};
+            go = sse2[kind](filter, patterns, piece, i, cr);
+        }
 #else
         (void)vectorized;
 #endif

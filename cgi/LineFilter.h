@@ -14,8 +14,9 @@ namespace dranovex {
 struct Candidate {
     std::int64_t crBefore;  ///< CR bytes between the start of the scanned range and the line
     std::int64_t lastCr;    ///< offset of the CR before the line, -1 when it lies before the range
-    bool whole = false;     ///< `text` is the whole line
+    bool whole = false;     ///< `view` (and `text`, when copied) is the whole line
     std::string text;
+    std::string_view view;  ///< whole lines: the line in the piece's bytes, valid while they are
 };
 
 /// What the scan of one range [start, end) of the index found.
@@ -25,6 +26,7 @@ struct RangeScan {
     std::int64_t lastCr = -1;      ///< offset of the last of them, -1 when none
     std::int64_t coveredTo = 0;    ///< scanned up to here: end, or where the line cap stopped it
     bool failed = false;           ///< a read of the index failed or came short
+    bool copyText = true;          ///< whole candidates keep a copy of their line in `text`
 };
 
 /// The texts a scan looks for, each with the two of its bytes the filter probes: the two that
@@ -32,23 +34,38 @@ struct RangeScan {
 class LinePatterns {
   public:
     struct Pattern {
-        std::string text;                 // upper case
-        std::int64_t offset[2] = {0, 0};  // the probed positions in the text
-        unsigned char mask[2] = {0, 0};   // (byte | mask) == value holds for both letter cases
-        unsigned char value[2] = {0, 0};
+        std::string text;                     // folded by `fold`
+        const unsigned char* fold = nullptr;  // kUpperCase or kFold: how index bytes compare
+        std::int64_t offset[2] = {0, 0};      // the probed positions in the text
+        unsigned char mask[2][2] = {{0, 0}, {0, 0}};   // per probe, two ways (byte | mask) == value
+        unsigned char value[2][2] = {{0, 0}, {0, 0}};  // holds for every byte that folds to it
     };
+    /// The search's texts: "ENDFILE:" and the upper-cased query, both compared in upper case.
     explicit LinePatterns(std::string_view upperQuery);
+    /// The word search's texts: "ENDFILE:" in upper case and one word folded (kFold); a word
+    /// with a CR, which no line holds, leaves "ENDFILE:" alone.
+    static LinePatterns ForWord(std::string_view foldedWord);
     /// An empty query: every non-empty line is a candidate.
     bool EveryLine() const { return everyLine_; }
     /// The longest sought text: an occurrence starting in a piece runs up to Longest() - 1 past it.
     std::int64_t Longest() const { return longest_; }
     const std::vector<Pattern>& Patterns() const { return patterns_; }
+    /// Some probe needs its second way (a folded letter that accented bytes fold to as well).
+    bool TwoWays() const { return twoWays_; }
 
   private:
+    LinePatterns() = default;
+    void Add(std::string_view text, const unsigned char* fold);
+
     std::vector<Pattern> patterns_;
     bool everyLine_ = false;
+    bool twoWays_ = false;
     std::int64_t longest_ = 1;
 };
+
+/// The index of the word whose probes are the rarest in listing text: the one the word search
+/// filters on. `foldedWords` is not empty.
+std::size_t RarestWord(const std::vector<std::string>& foldedWords);
 
 /// Bytes of the index as the filter sees them.
 struct Piece {
