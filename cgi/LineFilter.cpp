@@ -265,7 +265,7 @@ DRANOVEX_AVX2 inline std::int64_t Sum(__m256i counts) {
 /// and cr over the positions without a hit; at the first 64 with one, stops there and returns
 /// their hit mask, with their CR mask in crMask. The loop holds no call, so that its constants
 /// stay in registers; CR bytes are counted in byte counters, summed now and then.
-template <int NP, bool TWO>
+template <int NP, int W>
 DRANOVEX_AVX2 std::uint64_t NextHitAvx2(const char* d, std::int64_t stop,
                                         const LinePatterns::Pattern* pats, std::int64_t& at_i,
                                         std::int64_t& at_cr, std::uint64_t& crMask) {
@@ -275,9 +275,12 @@ DRANOVEX_AVX2 std::uint64_t NextHitAvx2(const char* d, std::int64_t stop,
     const WaysAvx2 w0 = WaysOf(pats[0], 0), w1 = WaysOf(pats[0], 1);
     const WaysAvx2 w2 = WaysOf(pats[NP - 1], 0), w3 = WaysOf(pats[NP - 1], 1);
     const auto hits = [&](const char* at) DRANOVEX_AVX2 {
-        __m256i h = _mm256_and_si256(Probe<TWO>(at, w0), Probe<TWO>(at, w1));
+        // W: the probes of the last text that take their second way (bit 0 the first probe).
+        constexpr bool a = NP == 1 && (W & 1), b = NP == 1 && (W & 2);
+        __m256i h = _mm256_and_si256(Probe<a>(at, w0), Probe<b>(at, w1));
         if constexpr (NP == 2)
-            h = _mm256_or_si256(h, _mm256_and_si256(Probe<TWO>(at, w2), Probe<TWO>(at, w3)));
+            h = _mm256_or_si256(
+                h, _mm256_and_si256(Probe<(W & 1) != 0>(at, w2), Probe<(W & 2) != 0>(at, w3)));
         return h;
     };
     __m256i counts = _mm256_setzero_si256();
@@ -336,10 +339,10 @@ __attribute__((always_inline)) inline bool RunFilter(PieceFilter& filter,
     }
 }
 
-template <int NP, bool TWO>
+template <int NP, int W>
 DRANOVEX_AVX2 bool FilterAvx2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
                               std::int64_t& i, std::int64_t& cr) {
-    return RunFilter(filter, patterns, piece, i, cr, NextHitAvx2<NP, TWO>);
+    return RunFilter(filter, patterns, piece, i, cr, NextHitAvx2<NP, W>);
 }
 
 #undef DRANOVEX_AVX2
@@ -377,7 +380,7 @@ inline std::uint64_t Mask64(__m128i a, __m128i b, __m128i c, __m128i d) {
     return m(a) | m(b) << 16 | m(c) << 32 | m(d) << 48;
 }
 
-template <int NP, bool TWO>
+template <int NP, int W>
 std::uint64_t NextHitSse2(const char* d, std::int64_t stop, const LinePatterns::Pattern* pats,
                           std::int64_t& at_i, std::int64_t& at_cr, std::uint64_t& crMask) {
     std::int64_t i = at_i, cr = at_cr;
@@ -385,9 +388,11 @@ std::uint64_t NextHitSse2(const char* d, std::int64_t stop, const LinePatterns::
     const WaysSse2 w0 = WaysOfSse2(pats[0], 0), w1 = WaysOfSse2(pats[0], 1);
     const WaysSse2 w2 = WaysOfSse2(pats[NP - 1], 0), w3 = WaysOfSse2(pats[NP - 1], 1);
     const auto hits = [&](const char* at) {
-        __m128i h = _mm_and_si128(ProbeSse2<TWO>(at, w0), ProbeSse2<TWO>(at, w1));
+        constexpr bool a = NP == 1 && (W & 1), b = NP == 1 && (W & 2);
+        __m128i h = _mm_and_si128(ProbeSse2<a>(at, w0), ProbeSse2<b>(at, w1));
         if constexpr (NP == 2)
-            h = _mm_or_si128(h, _mm_and_si128(ProbeSse2<TWO>(at, w2), ProbeSse2<TWO>(at, w3)));
+            h = _mm_or_si128(
+                h, _mm_and_si128(ProbeSse2<(W & 1) != 0>(at, w2), ProbeSse2<(W & 2) != 0>(at, w3)));
         return h;
     };
     const auto crs = [&](const char* at) { return _mm_cmpeq_epi8(LoadSse2(at), vcr); };
@@ -415,10 +420,10 @@ std::uint64_t NextHitSse2(const char* d, std::int64_t stop, const LinePatterns::
     return found;
 }
 
-template <int NP, bool TWO>
+template <int NP, int W>
 bool FilterSse2(PieceFilter& filter, const LinePatterns& patterns, const Piece& piece,
                 std::int64_t& i, std::int64_t& cr) {
-    return RunFilter(filter, patterns, piece, i, cr, NextHitSse2<NP, TWO>);
+    return RunFilter(filter, patterns, piece, i, cr, NextHitSse2<NP, W>);
 }
 
 #endif
@@ -446,8 +451,10 @@ LinePatterns LinePatterns::ForWord(std::string_view foldedWord) {
 void LinePatterns::Add(std::string_view text, const unsigned char* fold) {
     patterns_.push_back(MakePattern(text, fold));
     const Pattern& p = patterns_.back();
+    earlierWays_ = earlierWays_ || lastWays_ != 0;
+    lastWays_ = 0;
     for (int k = 0; k < 2; ++k)
-        twoWays_ = twoWays_ || p.mask[k][0] != p.mask[k][1] || p.value[k][0] != p.value[k][1];
+        if (p.mask[k][0] != p.mask[k][1] || p.value[k][0] != p.value[k][1]) lastWays_ |= 1 << k;
     longest_ = std::max(longest_, static_cast<std::int64_t>(p.text.size()));
 }
 
@@ -479,19 +486,22 @@ bool FilterPiece(const LinePatterns& patterns, const Piece& piece, Vectors vecto
         go = filter.ScanEveryLine(cr);
     } else {
 #if defined(__x86_64__)
-        // Texts 1 or 2, ways 1 or 2.
-        const int kind = (patterns.Patterns().size() == 2 ? 1 : 0) + (patterns.TwoWays() ? 2 : 0);
-        if (vectorized == Vectors::Best && HasAvx2()) {
-            static constexpr bool (*const avx2[4])(PieceFilter&, const LinePatterns&, const Piece&,
-                                                   std::int64_t&, std::int64_t&) = {
-                FilterAvx2<1, false>, FilterAvx2<2, false>, FilterAvx2<1, true>,
-                FilterAvx2<2, true>};
+        // The vector loops know second ways only in the last text ("ENDFILE:" needs none);
+        // other patterns go byte by byte.
+        using Loop =
+            bool (*)(PieceFilter&, const LinePatterns&, const Piece&, std::int64_t&, std::int64_t&);
+        const int kind = (patterns.Patterns().size() == 2 ? 4 : 0) + patterns.LastWays();
+        if (patterns.EarlierWays() || vectorized == Vectors::None) {
+            // byte by byte below
+        } else if (vectorized == Vectors::Best && HasAvx2()) {
+            static constexpr Loop avx2[8] = {FilterAvx2<1, 0>, FilterAvx2<1, 1>, FilterAvx2<1, 2>,
+                                             FilterAvx2<1, 3>, FilterAvx2<2, 0>, FilterAvx2<2, 1>,
+                                             FilterAvx2<2, 2>, FilterAvx2<2, 3>};
             go = avx2[kind](filter, patterns, piece, i, cr);
-        } else if (vectorized != Vectors::None) {
-            static constexpr bool (*const sse2[4])(PieceFilter&, const LinePatterns&, const Piece&,
-                                                   std::int64_t&, std::int64_t&) = {
-                FilterSse2<1, false>, FilterSse2<2, false>, FilterSse2<1, true>,
-                FilterSse2<2, true>};
+        } else {
+            static constexpr Loop sse2[8] = {FilterSse2<1, 0>, FilterSse2<1, 1>, FilterSse2<1, 2>,
+                                             FilterSse2<1, 3>, FilterSse2<2, 0>, FilterSse2<2, 1>,
+                                             FilterSse2<2, 2>, FilterSse2<2, 3>};
             go = sse2[kind](filter, patterns, piece, i, cr);
         }
 #else

@@ -50,8 +50,11 @@ class LinePatterns {
     /// The longest sought text: an occurrence starting in a piece runs up to Longest() - 1 past it.
     std::int64_t Longest() const { return longest_; }
     const std::vector<Pattern>& Patterns() const { return patterns_; }
-    /// Some probe needs its second way (a folded letter that accented bytes fold to as well).
-    bool TwoWays() const { return twoWays_; }
+    /// The probes of the last text that need their second way (a folded letter that accented
+    /// bytes fold to as well): bit 0 the first probe, bit 1 the second.
+    int LastWays() const { return lastWays_; }
+    /// A text before the last needs a second way.
+    bool EarlierWays() const { return earlierWays_; }
 
   private:
     LinePatterns() = default;
@@ -59,7 +62,8 @@ class LinePatterns {
 
     std::vector<Pattern> patterns_;
     bool everyLine_ = false;
-    bool twoWays_ = false;
+    int lastWays_ = 0;
+    bool earlierWays_ = false;
     std::int64_t longest_ = 1;
 };
 

@@ -14,6 +14,7 @@
 #include "CodePage.h"
 #include "IndexScan.h"
 #include "IndexSource.h"
+#include "WordSearch.h"
 #include "searchform.h"
 
 extern char** environ;
@@ -463,7 +464,10 @@ RunOutcome RunRequest(const Environment& env, ByteSource& input, ByteSink& outpu
     request->LogHandle = &messages;
     try {
         ReadRequest(*request, env, input, output);
-        SendResultsPage(*request, index, options);
+        if (request->PATH_INFO == "/words")
+            SendWordsPage(*request, index, options);
+        else
+            SendResultsPage(*request, index, options);
     } catch (const CgiFailure& failure) {
         Fail(*request, failure.Number());
     } catch (const std::bad_alloc&) {

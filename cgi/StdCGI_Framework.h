@@ -84,10 +84,10 @@ using PairList = std::array<FieldPair, kPairListSize>;
 ///
 /// The frame captures every field the page code of a CGI program may want, whether or not this
 /// program's pages use it, so that a page added later finds the request whole. Nothing reads
-/// SERVER_SOFTWARE, SERVER_PROTOCOL, GATEWAY_INTERFACE, PATH_INFO, PATH_TRANSLATED, SCRIPT_PATH,
-/// CGI_URL, CONTENT_TYPE, HTTP_ACCEPT, DOCUMENT_ROOT, FormFields, Cookies and InputHandle today
-/// (the search takes its text from PostBody or QUERY_STRING); they cost a few bytes of a
-/// request that lives for a millisecond.
+/// SERVER_SOFTWARE, SERVER_PROTOCOL, GATEWAY_INTERFACE, PATH_TRANSLATED, SCRIPT_PATH, CGI_URL,
+/// CONTENT_TYPE, HTTP_ACCEPT, DOCUMENT_ROOT, Cookies and InputHandle today (the search takes
+/// its text from PostBody or QUERY_STRING, the word search from FormFields); they cost a few
+/// bytes of a request that lives for a millisecond.
 struct CgiRequest {
     std::string SERVER_SOFTWARE;
     std::string SERVER_NAME;
@@ -95,7 +95,7 @@ struct CgiRequest {
     std::string AdminText;
     std::string GATEWAY_INTERFACE;
     std::string REQUEST_METHOD;
-    std::string PATH_INFO;
+    std::string PATH_INFO;  ///< "/words": the word search; anything else: the search
     /// PATH_TRANSLATED, SCRIPT_PATH and DOCUMENT_ROOT are file paths, held in the Windows form
     /// (every "/" a "\", no "\" at the end of the root) that page code written for this frame
     /// expects of them; as nothing reads them, the form changes no answer.
@@ -180,7 +180,8 @@ bool IsPlainHost(std::string_view host);
 /// either way, as a CGI program does once it has answered (the answer is the page).
 enum class RunOutcome { Answered, NoWebServer };
 
-/// One whole request: the server check, the capture, the results page, or the error page.
+/// One whole request: the server check, the capture, the results page (of the word search for
+/// PATH_INFO "/words"), or the error page.
 RunOutcome RunRequest(const Environment& env, ByteSource& input, ByteSink& output,
                       ByteSink& messages, IndexSource& index, const ScanOptions& options);
 

@@ -42,7 +42,7 @@ void SendCounts(CgiRequest& request, std::int64_t searched, std::int64_t found,
     SendText(request, counts);
 }
 
-void SendResultBlock(CgiRequest& request, const IndexSections& s) {
+void SendBlock(CgiRequest& request, const IndexSections& s) {
     if (!s.picture.empty()) SendText(request, s.picture);
     SendText(request,
              "<b><a href=\"" + s.address + "\" TARGET=\"_top \">" + s.title + "</b></a><br>");
@@ -101,7 +101,7 @@ void searchform::searchfile(CgiRequest& request, IndexSource& index, const ScanO
                 bool match = query.empty() ? !line.empty() : upper.find(query) != std::string::npos;
                 if (!match) return true;
                 ++found;
-                SendResultBlock(request, CutSections(line));
+                SendBlock(request, CutSections(line));
                 if (found >= SEARCH_MAXIMUM) {
                     ending = Ending::Maximum;
                     return false;
@@ -138,13 +138,21 @@ void searchform::searchfile(CgiRequest& request, IndexSource& index, const ScanO
     }
 }
 
-void SendResultsPage(CgiRequest& request, IndexSource& index, const ScanOptions& options) {
+void SendResultBlock(CgiRequest& request, std::string_view line) {
+    SendBlock(request, CutSections(line));
+}
+
+void SendPageHead(CgiRequest& request) {
     const std::string site = SiteAddress(request);
     SendText(request, "<HTML><HEAD>\r\n");
     SendText(request, "<HTML><HEAD><TITLE>DRANOVEX Search Results</TITLE></HEAD>");
     SendText(request, "<body bgcolor=\"ffffff\"><center><a href=\"" + site +
                           "/dranovex/index.htm\"><img border=0 src=\"" + site +
                           "/graphics/dranovex.gif\"></a></center><br>");
+}
+
+void SendResultsPage(CgiRequest& request, IndexSource& index, const ScanOptions& options) {
+    SendPageHead(request);
     searchform::searchfile(request, index, options);
     SendText(request, "</BODY></HTML>");
 }

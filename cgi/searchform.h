@@ -43,6 +43,13 @@ class searchform {
     static std::string SearchText(const CgiRequest& request);
 };
 
+/// Writes the result block of one index line: the picture, the name link and the details.
+/// Throws CgiFailure 5 when the line's sections cannot be cut.
+void SendResultBlock(CgiRequest& request, std::string_view line);
+
+/// Writes the head of the results page: the document's start and the banner.
+void SendPageHead(CgiRequest& request);
+
 /// Writes the page head, the search's results and the page foot.
 void SendResultsPage(CgiRequest& request, IndexSource& index, const ScanOptions& options);
 
