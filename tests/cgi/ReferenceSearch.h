@@ -2,11 +2,16 @@
 // memory, and the search text taken the plain way, to hold dranovexs against.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "StdCGI_Framework.h"
 
@@ -138,6 +143,195 @@ inline std::string ReferenceSearch(const std::optional<std::string>& index,
         out += picture + "<b><a href=\"" + address + "\" TARGET=\"_top \">" + title +
                "</b></a><br><ul>" + description + "</ul><br><p>";
     }
+}
+
+/// A byte in upper case, as the code page has it.
+inline char ReferenceUpper(char c) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+        b -= 32;
+    else if (b == 0x9A || b == 0x9C || b == 0x9E)
+        b -= 16;
+    else if (b == 0xFF)
+        b = 0x9F;
+    return static_cast<char>(b);
+}
+
+/// A byte folded for the word search, written out letter by letter: ASCII small letters to
+/// capitals, the letters with a diacritic to their base letter, the other small letters of the
+/// code page to their capitals (æ ø ð þ œ); everything else as it is.
+inline char ReferenceFold(char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
+    static const std::pair<const char*, char> bases[] = {
+        {"\xC0\xC1\xC2\xC3\xC4\xC5\xE0\xE1\xE2\xE3\xE4\xE5", 'A'},
+        {"\xC7\xE7", 'C'},
+        {"\xC8\xC9\xCA\xCB\xE8\xE9\xEA\xEB", 'E'},
+        {"\xCC\xCD\xCE\xCF\xEC\xED\xEE\xEF", 'I'},
+        {"\xD1\xF1", 'N'},
+        {"\xD2\xD3\xD4\xD5\xD6\xF2\xF3\xF4\xF5\xF6", 'O'},
+        {"\xD9\xDA\xDB\xDC\xF9\xFA\xFB\xFC", 'U'},
+        {"\xDD\xFD\xFF\x9F", 'Y'},
+        {"\x8A\x9A", 'S'},
+        {"\x8E\x9E", 'Z'}};
+    for (const auto& [bytes, base] : bases)
+        if (b != 0 && std::strchr(bytes, c)) return base;
+    if (b == 0xE6 || b == 0xF8 || b == 0xF0 || b == 0xFE) return static_cast<char>(b - 32);
+    if (b == 0x9C) return '\x8C';
+    return c;
+}
+
+/// One section's visible text, folded: each run from "<" to the next ">" one blank.
+inline std::string ReferenceVisible(std::string_view section) {
+    std::string out;
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        const std::size_t close = section.find('>', i + 1);
+        if (section[i] == '<' && close != std::string_view::npos) {
+            out += ' ';
+            i = close;
+        } else {
+            out += ReferenceFold(section[i]);
+        }
+    }
+    return out;
+}
+
+/// The word search written the simple way: each line in turn, its title, details and keywords
+/// cut as the search cuts them, made visible and folded, then every word looked for.
+struct ReferenceWordResult {
+    long searched = 0;
+    std::vector<std::string> matches;  ///< title matches, then the others, each in index order
+};
+
+inline ReferenceWordResult ReferenceWordSearch(const std::optional<std::string>& index,
+                                               const std::vector<std::string>& words) {
+    ReferenceWordResult r;
+    if (!index) return r;
+    std::vector<std::string> titles, others;
+    const std::string& text = *index;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t cr = text.find('\r', pos);
+        std::string line = text.substr(pos, cr == std::string::npos ? std::string::npos : cr - pos);
+        pos = cr == std::string::npos ? text.size() : cr + 1;
+        if (pos < text.size() && cr != std::string::npos && text[pos] == '\n') ++pos;
+        std::string upper = line;
+        for (char& c : upper) c = ReferenceUpper(c);
+        if (upper.find("ENDFILE:") != std::string::npos) break;
+        ++r.searched;
+        const long u0 = static_cast<long>(upper.find("U:")),
+                   d0 = static_cast<long>(line.find("D:"));
+        const long g0 = static_cast<long>(line.find("G:")), k0 = static_cast<long>(line.find("K:"));
+        if (u0 < 2 || d0 < u0 + 2 || g0 < d0 + 2 || k0 < g0 + 2) continue;
+        const std::string title = ReferenceVisible(upper.substr(2, u0 - 2));
+        const std::string all = title + " " + ReferenceVisible(line.substr(d0 + 2, g0 - d0 - 2)) +
+                                " " + ReferenceVisible(line.substr(k0 + 2));
+        bool inAll = true, inTitle = true;
+        for (const std::string& w : words) {
+            inAll = inAll && all.find(w) != std::string::npos;
+            inTitle = inTitle && title.find(w) != std::string::npos;
+        }
+        if (inTitle)
+            titles.push_back(line);
+        else if (inAll)
+            others.push_back(line);
+    }
+    r.matches = titles;
+    r.matches.insert(r.matches.end(), others.begin(), others.end());
+    return r;
+}
+
+/// The words of a form's text (decoded, UTF-8 as sent): as the index holds it, split at blanks,
+/// folded; `more` when there were over 10.
+inline std::vector<std::string> ReferenceWords(std::string_view q, bool& more) {
+    const std::string text = ReferenceFromUtf8(q);
+    std::vector<std::string> words;
+    more = false;
+    std::string word;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ') {
+            word += ReferenceFold(text[i]);
+        } else if (!word.empty()) {
+            if (words.size() == 10) more = true;
+            if (words.size() < 10) words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+/// What the word search writes after the banner for the field values q and start (start as
+/// the page reads it) over `index`, up to and with the page foot.
+inline std::string ReferenceWordsPage(const std::optional<std::string>& index, std::string_view q,
+                                      long start) {
+    auto escape = [](std::string_view t) {
+        std::string out;
+        for (char c : t) {
+            if (c == '&')
+                out += "&amp;";
+            else if (c == '<')
+                out += "&lt;";
+            else if (c == '>')
+                out += "&gt;";
+            else if (c == '"')
+                out += "&quot;";
+            else if (c == '\'')
+                out += "&#39;";
+            else
+                out += c;
+        }
+        return out;
+    };
+    auto encode = [](std::string_view t) {
+        std::string out;
+        for (char c : t) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || (c && std::strchr("-._~", c))) {
+                out += c;
+            } else if (c == ' ') {
+                out += '+';
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                out += hex;
+            }
+        }
+        return out;
+    };
+    std::string out =
+        "<form method=\"get\" action=\"words\" accept-charset=\"UTF-8\">"
+        "<input type=\"text\" name=\"q\" size=\"40\" value=\"" +
+        escape(ReferenceFromUtf8(q)) + "\"> <input type=\"submit\" value=\"Search\"></form>";
+    bool more = false;
+    const std::vector<std::string> words = ReferenceWords(q, more);
+    if (words.empty()) return out + "<p>Type a word to search for.</p></BODY></HTML>";
+    if (more) out += "<p>Only the first 10 words were searched for.</p>";
+    const ReferenceWordResult r = ReferenceWordSearch(index, words);
+    const long matched = static_cast<long>(r.matches.size());
+    out += "<p>Searched " + std::to_string(r.searched) + " listings: " + std::to_string(matched) +
+           " matched";
+    const long last = std::min(matched, start + 49);
+    if (start <= matched)
+        out += ", " + std::to_string(start) + " to " + std::to_string(last) + " shown";
+    else if (matched > 0)
+        out += ", none from " + std::to_string(start) + " on";
+    out += ".</p>";
+    for (long i = start; i <= last; ++i) {
+        const std::string& line = r.matches[static_cast<std::size_t>(i - 1)];
+        std::string upper = line;
+        for (char& c : upper) c = ReferenceUpper(c);
+        const std::size_t u0 = upper.find("U:"), d0 = line.find("D:"), g0 = line.find("G:"),
+                          k0 = line.find("K:");
+        out += line.substr(g0 + 2, k0 - g0 - 2) + "<b><a href=\"" +
+               line.substr(u0 + 2, d0 - u0 - 2) + "\" TARGET=\"_top \">" + upper.substr(2, u0 - 2) +
+               "</b></a><br><ul>" + line.substr(d0 + 2, g0 - d0 - 2) + "</ul><br><p>";
+    }
+    std::string links;
+    const std::string link = "<a href=\"words?q=" + encode(q) + "&amp;start=";
+    if (start > 1 && matched > 0)
+        links += link + std::to_string(std::max(1L, start - 50)) + "\">Previous 50</a>";
+    if (start + 50 <= matched)
+        links += (links.empty() ? "" : " ") + link + std::to_string(start + 50) + "\">Next 50</a>";
+    if (!links.empty()) out += "<p>" + links + "</p>";
+    return out + "</BODY></HTML>";
 }
 
 }  // namespace dranovex::test
