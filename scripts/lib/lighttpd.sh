@@ -49,7 +49,8 @@ porvik_port_in_use() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
-# Writes the plain search form: a text field q sent by GET to the search program. The page and the
+# Writes the plain search form: a text field q sent by GET to the search program's word search
+# (every word, in any order, with or without accents; counted and paged). The page and the
 # request are in UTF-8, as browsers send forms today; the search program turns the search text
 # into the code page of the index.
 porvik__write_search_form() {
@@ -57,7 +58,7 @@ porvik__write_search_form() {
         '<HTML><HEAD><meta http-equiv="Content-Type" content="text/html; charset=utf-8">' \
         '<TITLE>DRANOVEX Search</TITLE></HEAD>' \
         '<BODY bgcolor="ffffff">' \
-        '<form method="GET" action="/cgi-bin/dranovexs" accept-charset="utf-8">' \
+        '<form method="GET" action="/cgi-bin/dranovexs/words" accept-charset="UTF-8">' \
         '<input type="text" name="q" size="40"> <input type="submit" value="Search">' \
         '</form>' \
         '</BODY></HTML>' >"$1"

@@ -1,8 +1,8 @@
 // The published site end to end in a real browser engine: porvik publishes a small directory,
 // scripts/serve previews it with the search program, and a web view follows a link of
-// newsites.htm, sends the search form and reads the results; email.txt must be refused. Hostile
-// listings, written by the pages' own writers, run no script on any page or in the results,
-// neither in a plain web view nor in the program's own Browser window.
+// newsites.htm, sends the search form, reads the results and pages through them; email.txt must
+// be refused. Hostile listings, written by the pages' own writers, run no script on any page or
+// in the results, neither in a plain web view nor in the program's own Browser window.
 #include <unistd.h>
 
 #include <memory>
@@ -205,6 +205,23 @@ class tst_SiteInBrowser : public QObject {
         view_->page()->runJavaScript(script);
         return finished.wait(kLoadTimeout) && finished.first().first().toBool();
     }
+    /// Sends `words` through the plain search form; true when the results page loaded.
+    bool searchFor(const QString& words) {
+        if (!load(root_.resolved(QUrl(QStringLiteral("dranovex/index.htm"))))) return false;
+        QString quoted = words;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return navigateBy(QStringLiteral("document.querySelector('input[name=q]').value = '%1';"
+                                         " document.querySelector('input[type=submit]').click()")
+                              .arg(quoted));
+    }
+    /// The result titles of the page shown, in order.
+    QStringList shownTitles() {
+        return Evaluate(view_->page(),
+                        QStringLiteral("Array.from(document.querySelectorAll('b > a'))"
+                                       ".map(function (a) { return a.textContent; })"))
+            .toStringList();
+    }
     /// The HTTP status of a GET of `path` from the page's own server.
     int statusOf(const QString& path) {
         return Evaluate(
@@ -241,6 +258,16 @@ class tst_SiteInBrowser : public QObject {
                             database + QStringList{QStringLiteral("export-email")}, site_),
                  0);
         QVERIFY(QFile::exists(site_ + QStringLiteral("/email.txt")));
+        // 60 more lines in the index, as the index writer writes them, for pages of results.
+        QFile index(site_ + QStringLiteral("/porvik.txt"));
+        QVERIFY(index.open(QIODevice::Append));
+        for (int i = 1; i <= 60; ++i)
+            index.write(QStringLiteral("T:Filler Shop - %1U:../nosite.htmD:Row %2<br>G:K:filler"
+                                       "</ul><p><hr><p>\r\n")
+                            .arg(200000 + i)
+                            .arg(i)
+                            .toLatin1());
+        index.close();
         QVERIFY2(startServer(), "scripts/serve did not answer");
         view_ = new QWebEngineView;
         view_->resize(900, 700);
@@ -283,7 +310,7 @@ class tst_SiteInBrowser : public QObject {
             QStringLiteral("pizza"), kLoadTimeout);
         const QImage form = view_->grab().toImage();
         QVERIFY(navigateBy(QStringLiteral("document.querySelector('input[type=submit]').click()")));
-        QCOMPARE(view_->url().path(), QStringLiteral("/cgi-bin/dranovexs"));
+        QCOMPARE(view_->url().path(), QStringLiteral("/cgi-bin/dranovexs/words"));
         QCOMPARE(QUrlQuery(view_->url()).queryItemValue(QStringLiteral("q")),
                  QStringLiteral("pizza"));
         QCOMPARE(view_->title(), QStringLiteral("DRANOVEX Search Results"));
@@ -323,6 +350,52 @@ class tst_SiteInBrowser : public QObject {
         QVERIFY(Evaluate(view_->page(), QStringLiteral("document.body.innerText"))
                     .toString()
                     .contains(QStringLiteral("Nails, paint, a caf\u00e9.")));
+    }
+
+    void wordSearchFindsEveryWordWithOrWithoutAccents() {
+        // The same listing whatever the letter case and accents of the visitor's word.
+        for (const QString& word :
+             {QStringLiteral("caf\u00e9"), QStringLiteral("CAFE"), QStringLiteral("cafe")}) {
+            QVERIFY(searchFor(word));
+            QCOMPARE(view_->url().path(), QStringLiteral("/cgi-bin/dranovexs/words"));
+            QCOMPARE(shownTitles(), QStringList{QStringLiteral("GREEN HARDWARE - 000103")});
+        }
+        // Both words, each anywhere: the listing says "Blue Pizza Shop" and "Athens".
+        QVERIFY(searchFor(QStringLiteral("pizza athens")));
+        QCOMPARE(shownTitles(), QStringList{QStringLiteral("BLUE PIZZA SHOP - 000101")});
+        QVERIFY(Evaluate(view_->page(), QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("Searched 63 listings: 1 matched, 1 to 1 shown.")));
+        // The form on the results page holds the words again.
+        QCOMPARE(
+            Evaluate(view_->page(), QStringLiteral("document.querySelector('input[name=q]').value"))
+                .toString(),
+            QStringLiteral("pizza athens"));
+    }
+
+    void nextAndPreviousPageThroughTheResults() {
+        QVERIFY(searchFor(QStringLiteral("filler")));
+        QStringList titles = shownTitles();
+        QCOMPARE(titles.size(), 50);
+        QCOMPARE(titles.first(), QStringLiteral("FILLER SHOP - 200001"));
+        QVERIFY(
+            navigateBy(QStringLiteral("Array.from(document.links).filter(function (a) {"
+                                      " return a.textContent == 'Next 50'; })[0].click()")));
+        QCOMPARE(QUrlQuery(view_->url()).queryItemValue(QStringLiteral("start")),
+                 QStringLiteral("51"));
+        titles = shownTitles();
+        QCOMPARE(titles.size(), 10);
+        QCOMPARE(titles.first(), QStringLiteral("FILLER SHOP - 200051"));
+        QCOMPARE(titles.last(), QStringLiteral("FILLER SHOP - 200060"));
+        QVERIFY(Evaluate(view_->page(), QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("60 matched, 51 to 60 shown.")));
+        QVERIFY(
+            navigateBy(QStringLiteral("Array.from(document.links).filter(function (a) {"
+                                      " return a.textContent == 'Previous 50'; })[0].click()")));
+        titles = shownTitles();
+        QCOMPARE(titles.size(), 50);
+        QCOMPARE(titles.first(), QStringLiteral("FILLER SHOP - 200001"));
     }
 
     void mailingListIsRefused() {

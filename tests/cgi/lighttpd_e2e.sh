@@ -180,6 +180,35 @@ for row in "${cases[@]}"; do
     same_bytes "$name" "$work/$name.expected"
 done
 
+# --- the word search: the server hands the program PATH_INFO /words, by GET and by POST ---
+# titles NAME: the result titles of the answer NAME, one a line.
+titles() { LC_ALL=C grep -o 'TARGET="_top ">[^<]*</b>' "$work/$1.body" | LC_ALL=C sed 's/^TARGET="_top ">//; s/<\/b>$//'; }
+# name | method | path and query | POST body | the titles, in order, joined by commas
+word_cases=(
+    "words_utf8|GET|/cgi-bin/dranovexs/words?q=caf%C3%A9||$(printf 'CAFE ROUGE - 12,CAF\xc9 NOIR - 13')"
+    "words_capitals|GET|/cgi-bin/dranovexs/words?q=CAFE||$(printf 'CAFE ROUGE - 12,CAF\xc9 NOIR - 13')"
+    "words_any_order|GET|/cgi-bin/dranovexs/words?q=main+acme||ACME TOOLS - 7"
+    "words_post|POST|/cgi-bin/dranovexs/words|q=bar+espresso|$(printf 'CAF\xc9 NOIR - 13')"
+    "words_markup_never|GET|/cgi-bin/dranovexs/words?q=hr||"
+)
+for row in "${word_cases[@]}"; do
+    IFS='|' read -r name method target body expected <<<"$row"
+    status=$(request "$name" "$method" "$target" "$body" '')
+    [[ $status == 200 ]] || fail "$name: HTTP status $status"
+    shown=$(titles "$name" | paste -sd, -)
+    [[ $shown == "$expected" ]] || fail "$name: shown '$shown', expected '$expected'"
+done
+status=$(request words_paged GET '/cgi-bin/dranovexs/words?q=filler&start=51' '' '')
+grep -q '<p>Searched 63 listings: 60 matched, 51 to 60 shown.</p>' "$work/words_paged.body" ||
+    fail "words_paged: counts line missing"
+grep -q '<a href="words?q=filler&amp;start=1">Previous 50</a>' "$work/words_paged.body" ||
+    fail "words_paged: no link to the page before"
+# Any other path after the program's name is the search, as before.
+status=$(request words_other_path GET '/cgi-bin/dranovexs/other?q=acme' '' '')
+records=63
+expect_one acme_block >"$work/words_other_path.expected"
+same_bytes words_other_path "$work/words_other_path.expected"
+
 # --- failures end in the error page: a bad escape in a POST body (13), a body over 1 MiB (7) ---
 script=/cgi-bin/dranovexs
 {
@@ -240,8 +269,8 @@ for file in newsites.htm sites/7.htm porvik.txt; do
 done
 status=$(request form GET /dranovex/index.htm '' '')
 [[ $status == 200 ]] || fail "search form: HTTP status $status"
-grep -q '<form method="GET" action="/cgi-bin/dranovexs" accept-charset="utf-8">' "$work/form.body" ||
-    fail "search form: no UTF-8 GET form for /cgi-bin/dranovexs"
+grep -q '<form method="GET" action="/cgi-bin/dranovexs/words" accept-charset="UTF-8">' "$work/form.body" ||
+    fail "search form: no UTF-8 GET form for the word search /cgi-bin/dranovexs/words"
 grep -qi '^Content-type: text/html; charset=utf-8' "$work/form.head" ||
     fail "search form: not served as UTF-8: $(grep -i '^Content-type' "$work/form.head")"
 status=$(request site_page GET /sites/7.htm '' '')
