@@ -16,6 +16,10 @@
 #   - a request on an empty index: at most 2x the static program that only prints the header
 #   - peak resident memory under 4 MB at 1M listings
 #   - through lighttpd (wrk -t2 -c8), 10k listings: at least 0.8 of the fixed-page CGI's rate
+#   - the word search (PATH_INFO /words) against the search's no-match request on the same index,
+#     pinned to 1, 2 and 4 processors and unpinned, at 100k and 1M listings: two words that match
+#     nothing at most 1.3x, one word that matches a third of the listings at most 2x; its peak
+#     resident memory at 1M listings under 8 MB for start=1 and for start=10001
 # Times are medians of runs taken in turn (bench_interleave: the commands alternate run by run,
 # so a change in the machine's load falls on all alike); a pinned row uses the processors that
 # were idlest just before it.
@@ -222,6 +226,54 @@ for row in "${rows[@]}"; do
     done
     [[ $label == *busy ]] && stop_busy
     printf '%s%s\n' "$line" "${used:+  processors$used}"
+done
+
+# --- the word search against the search's no-match request, per processor count ---
+# "www" is in the title of every third listing (those named by their web site).
+third='www'
+declare -A words_table
+printf '\nword search / the search matching nothing, median ms of %d runs each, taken in turn:\n' \
+    "$runs"
+printf '%-14s %9s %9s %9s %7s %7s   %9s %9s %9s %7s %7s\n' "" "100k dx" "2 words" "a third" \
+    ratio ratio "1M dx" "2 words" "a third" ratio ratio
+for row in "${rows[@]}"; do
+    IFS='|' read -r label count _ <<<"$row"
+    [[ $label == *busy ]] && continue
+    if [[ -n $count ]] && ((count > cpus)); then
+        printf '%-14s left out: %d processors to run on\n' "$label" "$cpus"
+        report+=("SKIP  word search, $label: only $cpus processors to run on")
+        continue
+    fi
+    line=$(printf '%-14s' "$label")
+    for n in 100000 1000000; do
+        pin=
+        [[ -n $count ]] && pin="-c $(idlest "$count")"
+        cd "$work/index-$n" || exit 1
+        # shellcheck disable=SC2086
+        mapfile -t t < <(medians $pin -- env QUERY_STRING="q=${nothing// /+}" "$dranovexs" \
+            -- env PATH_INFO=/words QUERY_STRING="q=${nothing// /+}" "$dranovexs" \
+            -- env PATH_INFO=/words QUERY_STRING="q=$third" "$dranovexs")
+        if ((${#t[@]} != 3)); then
+            echo "the word search timing failed at $n listings, $label" >&2
+            exit 1
+        fi
+        r2=$(ratio "${t[1]}" "${t[0]}")
+        r3=$(ratio "${t[2]}" "${t[0]}")
+        words_table[$label,$n]="$r2 $r3"
+        line+=$(printf ' %9s %9s %9s %7s %7s  ' "$(ms "${t[0]}")" "$(ms "${t[1]}")" \
+            "$(ms "${t[2]}")" "$r2" "$r3")
+        target "word search, two words matching nothing, $n listings, $label / the search" \
+            "$r2" "<=" 1.3
+        target "word search, one word matching a third, $n listings, $label / the search" \
+            "$r3" "<=" 2
+    done
+    printf '%s\n' "$line"
+done
+cd "$work/index-1000000" || exit 1
+for first in 1 10001; do
+    kb=$(peak_kb env PATH_INFO=/words QUERY_STRING="q=$third&start=$first" "$dranovexs")
+    printf 'word search, a third matching, 1M listings, start=%s: peak %s KB\n' "$first" "$kb"
+    target "word search peak memory, 1M listings, start=$first, KB" "$kb" "<" 8192
 done
 
 # --- unpinned against grep, the early query, peak memory ---

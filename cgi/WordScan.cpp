@@ -51,16 +51,26 @@ template <class F>
 void ForEachByte(std::string_view text, char c, F&& f) {
     std::size_t i = 0;
 #if defined(__x86_64__)
-    // 16 bytes at a time: most lines hold a handful of colons, so one pass beats a call each.
+    // 64 bytes at a time, then 16: most lines hold a handful of colons, so one pass with a bit
+    // per byte beats a call to memchr for each.
     const __m128i want = _mm_set1_epi8(c);
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)));
-        while (mask) {
-            if (!f(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return;
-            mask &= mask - 1;
-        }
+    const auto maskAt = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        return std::uint64_t{
+            static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)))};
+    };
+    const auto each = [&](std::size_t at, std::uint64_t mask) {
+        for (; mask; mask &= mask - 1)
+            if (!f(at + static_cast<std::size_t>(__builtin_ctzll(mask)))) return false;
+        return true;
+    };
+    for (; i + 64 <= text.size(); i += 64) {
+        const std::uint64_t mask =
+            maskAt(i) | maskAt(i + 16) << 16 | maskAt(i + 32) << 32 | maskAt(i + 48) << 48;
+        if (!each(i, mask)) return;
     }
+    for (; i + 16 <= text.size(); i += 16)
+        if (!each(i, maskAt(i))) return;
 #endif
     for (; i < text.size(); ++i)
         if (text[i] == c && !f(i)) return;

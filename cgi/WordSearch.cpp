@@ -31,7 +31,8 @@ std::int64_t StartNumber(std::string_view text) {
     std::int64_t n = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return 1;
-        n = n >= kLargest / 10 ? kLargest : n * 10 + (c - '0');
+        const int digit = c - '0';
+        n = n > (kLargest - digit) / 10 ? kLargest : n * 10 + digit;
     }
     return n >= 1 ? n : 1;
 }

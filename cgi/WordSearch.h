@@ -27,8 +27,8 @@ struct WordFields {
 };
 WordFields ReadWordFields(const CgiRequest& request);
 
-/// `start` as a number: a whole number from 1 up (digits only), else 1; very large ones stay
-/// very large.
+/// `start` as a number: a whole number from 1 up (digits only), else 1; one over 2^60 is 2^60,
+/// which no index reaches.
 std::int64_t StartNumber(std::string_view text);
 
 /// The words of a search text as the index holds it, split at blanks and folded (kFold); at

@@ -259,6 +259,17 @@ inline std::vector<std::string> ReferenceWords(std::string_view q, bool& more) {
     return words;
 }
 
+/// The first result a page shows for the field start: its number when it is all digits and at
+/// least 1 (at most 2^60), else 1.
+inline long ReferenceStart(std::string_view start) {
+    if (start.empty() || start.find_first_not_of("0123456789") != std::string_view::npos) return 1;
+    const std::size_t digits = start.find_first_not_of('0');
+    if (digits == std::string_view::npos) return 1;
+    if (start.size() - digits > 19) return 1L << 60;
+    return static_cast<long>(
+        std::min(std::stoull(std::string(start.substr(digits))), 1ULL << 60));
+}
+
 /// What the word search writes after the banner for the field values q and start (start as
 /// the page reads it) over `index`, up to and with the page foot.
 inline std::string ReferenceWordsPage(const std::optional<std::string>& index, std::string_view q,

@@ -171,6 +171,16 @@ TEST(WordsPage, PagesOfFiftyWithLinksBothWays) {
     }
 }
 
+TEST(WordsRequest, StartIsAWholeNumberFromOneElseOne) {
+    for (const std::string start :
+         {"", "0", "000", "7", "007", "-7", "+7", " 7", "7 ", "7.0", "x", "1152921504606846975",
+          "1152921504606846976", "1152921504606846977", "18446744073709551616",
+          "99999999999999999999999"})
+        EXPECT_EQ(StartNumber(start), test::ReferenceStart(start)) << start;
+    EXPECT_EQ(StartNumber("007"), 7);
+    EXPECT_EQ(StartNumber("1152921504606846975"), 1152921504606846975);
+}
+
 TEST(WordsRequest, FieldsFromAPostBodyOrTheQueryString) {
     auto vars = WordsGet("");
     vars[0].second = "POST";

@@ -5,6 +5,8 @@
 //
 // Input: parts separated by NUL bytes: options, REQUEST_METHOD, QUERY_STRING, SERVER_PORT,
 // CONTENT_LENGTH, SERVER_NAME, DRANOVEX_SITE, HTTP_COOKIE, HTTPS, body; the rest is porvik.txt.
+// The options' first byte sets the read size, threads and filter; bit 0 of a second byte makes
+// the request a word search (PATH_INFO /words), whose page must be the plain word search's.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            "SERVER_NAME",    "DRANOVEX_SITE", "HTTP_COOKIE", "HTTPS"};
     for (int i = 0; i < 8; ++i) env.Set(names[i], parts[1 + i]);
     env.Set("SCRIPT_NAME", "/cgi-bin/dranovexs");
+    const bool words = parts[0].size() > 1 && (parts[0][1] & 1) != 0;
+    if (words) env.Set("PATH_INFO", "/words");
     const std::string& body = parts[9];
 
     std::string messages;
@@ -92,6 +96,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(!messages.empty(), "the message without a web server");
     }
     Check(Answer(env, body, index, small) == answer, "the same answer for any block size");
+
+    if (words && served && !answer.ends_with("</ADDRESS>\r\n</A></BODY></HTML>")) {
+        // The fields as the frame captured them (its decoding has tests of its own), then the
+        // word search the plain way.
+        CgiRequest captured;
+        test::StringSource input(body, 3);
+        test::StringSink sink;
+        ReadRequest(captured, env, input, sink);
+        std::string q, start;
+        bool haveQ = false, haveStart = false;
+        for (int i = 0; i < captured.FormFieldCount; ++i) {
+            const FieldPair& f = captured.FormFields[static_cast<std::size_t>(i)];
+            if (f.name == "q" && !haveQ) q = f.value, haveQ = true;
+            else if (f.name == "start" && !haveStart) start = f.value, haveStart = true;
+        }
+        const std::string page = test::ReferenceWordsPage(index, q, test::ReferenceStart(start));
+        Check(answer.ends_with(page), "the word search answers as the plain word search");
+        return 0;
+    }
 
     // The search alone against the plain reading of the index.
     CgiRequest request;
