@@ -266,8 +266,7 @@ inline long ReferenceStart(std::string_view start) {
     const std::size_t digits = start.find_first_not_of('0');
     if (digits == std::string_view::npos) return 1;
     if (start.size() - digits > 19) return 1L << 60;
-    return static_cast<long>(
-        std::min(std::stoull(std::string(start.substr(digits))), 1ULL << 60));
+    return static_cast<long>(std::min(std::stoull(std::string(start.substr(digits))), 1ULL << 60));
 }
 
 /// What the word search writes after the banner for the field values q and start (start as

@@ -108,8 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool haveQ = false, haveStart = false;
         for (int i = 0; i < captured.FormFieldCount; ++i) {
             const FieldPair& f = captured.FormFields[static_cast<std::size_t>(i)];
-            if (f.name == "q" && !haveQ) q = f.value, haveQ = true;
-            else if (f.name == "start" && !haveStart) start = f.value, haveStart = true;
+            if (f.name == "q" && !haveQ) {
+                q = f.value;
+                haveQ = true;
+            } else if (f.name == "start" && !haveStart) {
+                start = f.value;
+                haveStart = true;
+            }
         }
         const std::string page = test::ReferenceWordsPage(index, q, test::ReferenceStart(start));
         Check(answer.ends_with(page), "the word search answers as the plain word search");
