@@ -365,7 +365,8 @@ class tst_SiteInBrowser : public QObject {
         QCOMPARE(shownTitles(), QStringList{QStringLiteral("BLUE PIZZA SHOP - 000101")});
         QVERIFY(Evaluate(view_->page(), QStringLiteral("document.body.innerText"))
                     .toString()
-                    .contains(QStringLiteral("Searched 63 listings: 1 matched, 1 to 1 shown.")));
+                    .contains(QStringLiteral("Searched %1 listings: 1 matched, 1 to 1 shown.")
+                                  .arg(3 + kHostileCount + 60)));
         // The form on the results page holds the words again.
         QCOMPARE(
             Evaluate(view_->page(), QStringLiteral("document.querySelector('input[name=q]').value"))
@@ -436,6 +437,7 @@ class tst_SiteInBrowser : public QObject {
                              root_.resolved(QUrl(QStringLiteral("cgi-bin/dranovexs?q=zzhostile")))};
         for (int number = 1; number <= kHostileCount; ++number)
             pages << root_.resolved(QUrl(QStringLiteral("sites/h%1.htm").arg(number)));
+        pages << root_.resolved(QUrl(QStringLiteral("cgi-bin/dranovexs/words?q=zzhostile")));
         for (const QUrl& url : pages) {
             QVERIFY2(load(url), qPrintable(url.toString()));
             QTest::qWait(300);
