@@ -193,6 +193,32 @@ TEST(WordsRequest, FieldsFromAPostBodyOrTheQueryString) {
               std::vector<int>{2});
 }
 
+TEST(WordsRequest, AOneMebibyteBodyIsSearchedAsTheFrameReadsIt) {
+    const std::size_t mib = 1 << 20;
+    auto vars = WordsGet("");
+    vars[0].second = "POST";
+    vars.push_back({"CONTENT_LENGTH", std::to_string(mib)});
+    const auto post = [&](const std::string& body) {
+        EXPECT_EQ(body.size(), mib);
+        return RunCgi(vars, kListings, body).out;
+    };
+    // A long field before q: the whole body is read and split.
+    const std::string words = "&q=cafe";
+    EXPECT_EQ(Shown(post("x=" + std::string(mib - 2 - words.size(), 'y') + words)),
+              (std::vector<int>{1, 2}));
+    // One word of a whole mebibyte is searched, and written back escaped.
+    const std::string one = post("q=" + std::string(mib - 3, 'x') + "<");
+    EXPECT_NE(one.find("xxx&lt;\"> <input type=\"submit\""), std::string::npos);
+    EXPECT_NE(one.find("<p>Searched 5 listings: 0 matched.</p>"), std::string::npos);
+    // A field that needs decoding past 32767 characters, and a longer body, are the frame's
+    // error pages, as for every request.
+    EXPECT_EQ(post("q=cafe+" + std::string(mib - 7, 'x')),
+              test::ErrorPage("/cgi-bin/dranovexs", "Overflow (error #6)"));
+    vars.back().second = std::to_string(mib + 1);
+    EXPECT_EQ(RunCgi(vars, kListings, std::string(mib + 1, 'x')).out,
+              test::ErrorPage("/cgi-bin/dranovexs", "Out of memory (error #7)"));
+}
+
 TEST(WordsRequest, AMissingIndexCountsNothingAndIsLogged) {
     const test::Answer a = RunCgi(WordsGet("q=cafe"), std::nullopt);
     EXPECT_NE(a.out.find("<p>Searched 0 listings: 0 matched.</p></BODY></HTML>"),
