@@ -178,6 +178,53 @@ Utf8Verdict CheckUtf8(InputFile& in, const fs::path& csv) {
     }
 }
 
+/// The separator of a header line with these counts outside quotes: a comma when it has one,
+/// else the one of tab and semicolon it has more of (a spreadsheet's export in many
+/// languages), else a comma (a single column).
+char DelimiterOf(std::size_t commas, std::size_t semicolons, std::size_t tabs) {
+    if (commas > 0) return ',';
+    if (tabs > 0 && tabs >= semicolons) return '\t';
+    return semicolons > 0 ? ';' : ',';
+}
+
+/// The separator the header line (the first line that is not blank) uses.
+char HeaderDelimiter(InputFile& in) {
+    std::vector<char> block(kBlock);
+    std::size_t commas = 0, semicolons = 0, tabs = 0, read = 0;
+    bool quoted = false, content = false;
+    while (read <= kMaxValue) {  // a header longer than a value is read no further
+        const std::size_t n = in.Read(block.data(), block.size());
+        if (n == 0) break;
+        std::string_view data(block.data(), n);
+        if (read == 0 && data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+        read += n;
+        for (const char c : data) {
+            if (c == '"') quoted = !quoted;  // a doubled quote flips twice
+            if (!quoted && (c == '\n' || c == '\r')) {
+                if (content) return DelimiterOf(commas, semicolons, tabs);
+                continue;
+            }
+            content = true;
+            if (quoted) continue;
+            commas += c == ',';
+            semicolons += c == ';';
+            tabs += c == '\t';
+        }
+    }
+    return DelimiterOf(commas, semicolons, tabs);
+}
+
+const char* SeparatorName(char delimiter) {
+    switch (delimiter) {
+        case ';':
+            return "semicolon";
+        case '\t':
+            return "tab";
+        default:
+            return "comma";
+    }
+}
+
 int NoSpace(unsigned char) {
     return 0;
 }
@@ -188,11 +235,13 @@ int NoSpace(unsigned char) {
 class CsvReader {
   public:
     CsvReader(const fs::path& csv, const fs::path& database, const ImportOptions& options,
-              Operator& op, ImportSummary& summary)
+              char delimiter, Operator& op, ImportSummary& summary)
         : csv_(csv), database_(database), options_(options), op_(op), summary_(summary) {
         if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)
             throw std::bad_alloc();
-        csv_set_space_func(&parser_, NoSpace);  // blanks around a value belong to it
+        csv_set_delim(&parser_, static_cast<unsigned char>(delimiter));
+        // Blanks around a value belong to it (and a tab separates).
+        csv_set_space_func(&parser_, NoSpace);
     }
     ~CsvReader() { csv_free(&parser_); }
     CsvReader(const CsvReader&) = delete;
@@ -410,7 +459,15 @@ ImportSummary ImportCsv(const fs::path& csv, const fs::path& database, const Imp
                                : "Windows-1252 (the file is not valid UTF-8; line " +
                                      std::to_string(verdict.badLine) + " is the first that is not)";
     }
-    CsvReader reader(csv, database, options, op, summary);
+    char delimiter = options.delimiter;
+    if (delimiter) {
+        summary.separator = std::string(SeparatorName(delimiter)) + " (as asked)";
+    } else {
+        delimiter = HeaderDelimiter(in);
+        in.Rewind();
+        summary.separator = std::string(SeparatorName(delimiter)) + " (from the header line)";
+    }
+    CsvReader reader(csv, database, options, delimiter, op, summary);
     reader.Run(in, windows1252);
     reader.Finish();
     return summary;

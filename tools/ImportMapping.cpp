@@ -108,6 +108,18 @@ void FillListing(const ColumnMapping& mapping, std::vector<FieldValue>& values, 
     }
 }
 
+std::string HyperlinkAddress(std::string_view stored) {
+    const std::size_t first = stored.find('#');
+    if (first == std::string_view::npos) return std::string(stored);
+    const std::string_view rest = stored.substr(first + 1);
+    const std::size_t second = rest.find('#');
+    const std::string_view address = rest.substr(0, second);
+    if (second == std::string_view::npos) return std::string(address);
+    std::string_view sub = rest.substr(second + 1);
+    sub = sub.substr(0, sub.find('#'));  // the screen tip after it is not part of the address
+    return sub.empty() ? std::string(address) : std::string(address) + "#" + std::string(sub);
+}
+
 std::size_t CharacterCount(std::string_view utf8) {
     std::size_t n = 0;
     for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -130,6 +142,7 @@ std::string ImportReportText(const ImportSummary& s) {
         text += ".";
     }
     if (!s.encoding.empty()) text += "\nEncoding: " + s.encoding;
+    if (!s.separator.empty()) text += "\nSeparator: " + s.separator;
     std::vector<std::string> mapped, unmapped, ignored;
     for (int f = 0; f < kFieldCount; ++f) {
         const int c = s.mapping.source[static_cast<std::size_t>(f)];
@@ -163,6 +176,17 @@ std::string ImportReportText(const ImportSummary& s) {
 ImportTarget::ImportTarget(const std::filesystem::path& database, bool dryRun, std::int64_t total,
                            Operator& op, ImportSummary& summary)
     : total_(total), op_(op), summary_(summary) {
+    const auto& source = summary_.mapping.source;
+    if (std::all_of(source.begin(), source.end(), [](int c) { return c < 0; })) {
+        std::vector<std::string> columns;
+        for (const std::string& c : summary_.mapping.columns)
+            columns.push_back(ShownWithControls(c));
+        throw PorvikError(PorvikError::Kind::Data,
+                          summary_.source +
+                              ": no column maps to a field; the columns are: " + Joined(columns) +
+                              ". Name them as the fields, or map them with --map FIELD=COLUMN.",
+                          summary_.source);
+    }
     // A dry run opens the target as well (and lets go without writing), so it finds the same
     // refusals as the import would.
     appender_ = std::make_unique<ListingAppender>(database);
@@ -186,6 +210,8 @@ void ImportTarget::Add(const Listing& listing) {
             summary_.longValues.push_back({position, f, length});
         ++summary_.longCount;
     }
+    anyFileno_ = anyFileno_ || listing[FILENO].has_value();
+    anyName_ = anyName_ || listing[NAME].has_value();
     if (!summary_.dryRun) appender_->Append(listing);
     ++summary_.added;
     if (summary_.added % kProgressEvery == 0) op_.ReportProgress(summary_.added, total_);
@@ -195,6 +221,13 @@ void ImportTarget::Finish() {
     if (!summary_.dryRun) appender_->Commit();
     summary_.firstPosition = summary_.added > 0 ? existing_ + 1 : 0;
     summary_.firstRowId = summary_.dryRun ? 0 : appender_->FirstRowId();
+    if (summary_.added > 0) {
+        if (!anyFileno_)
+            summary_.notes.push_back(
+                "Warning: FILENO is Null in every listing; no page can be written for them "
+                "until each has one.");
+        if (!anyName_) summary_.notes.push_back("Warning: NAME is Null in every listing.");
+    }
     op_.ReportProgress(summary_.added, total_ ? total_ : summary_.added);
     appender_.reset();
 }

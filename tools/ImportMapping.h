@@ -43,11 +43,19 @@ struct ColumnMapping {
 ColumnMapping MapColumns(std::vector<std::string> columns, const std::vector<MapOption>& maps,
                          const std::string& source);
 
-/// Options every import takes.
+/// Options every import takes, and the two of one source each.
 struct ImportOptions {
     std::vector<MapOption> maps;
     bool dryRun = false;
+    /// CSV: the separator of values (',', ';' or '\t'); 0: the header line decides.
+    char delimiter = 0;
+    /// Access: hyperlink columns as stored ("text#address#sub#tip") instead of the address.
+    bool storedHyperlinks = false;
 };
+
+/// The address an Access hyperlink value ("text#address#sub#tip") leads to: the address,
+/// with "#sub" when there is a sub-address. A value without '#' is no hyperlink and stays.
+std::string HyperlinkAddress(std::string_view stored);
 
 /// A value longer than the editor's box for its field accepts (kept whole in the table).
 struct LongValue {
@@ -58,9 +66,10 @@ struct LongValue {
 
 /// What an import did: the text of its report and what the window needs to show the result.
 struct ImportSummary {
-    std::string source;    ///< the file, and for a database the table
-    std::string database;  ///< the directory database
-    std::string encoding;  ///< how a text file was read; empty for databases
+    std::string source;     ///< the file, and for a database the table
+    std::string database;   ///< the directory database
+    std::string encoding;   ///< how a text file was read; empty for databases
+    std::string separator;  ///< which separator a text file was read with; empty for databases
     ColumnMapping mapping;
     std::vector<std::string> notes;  ///< further lines of the report
     std::int64_t added = 0;
@@ -74,6 +83,7 @@ struct ImportSummary {
 /// The report, several lines without a final line end:
 ///   Imported 3 listings from FILE into DATABASE (positions 1 to 3).
 ///   Encoding: ...                                    (text files)
+///   Separator: semicolon (from the header line)      (text files)
 ///   Mapping: NAME <- CompanyName, CITY <- City
 ///   Fields left Null: FILENO, ...
 ///   Columns ignored: CustomerID, Region              ("none" when every column is used)
@@ -82,7 +92,9 @@ std::string ImportReportText(const ImportSummary& summary);
 
 /// Where the listings of an import go. Counts them and the values over the editor's limits,
 /// and tells `op` the progress every few hundred listings. On a dry run nothing is opened for
-/// writing; otherwise one ListingAppender holds them until Finish().
+/// writing; otherwise one ListingAppender holds them until Finish(). A mapping in which no
+/// column feeds a field is refused before anything is opened; FILENO or NAME Null in every
+/// listing is a warning of the report.
 class ImportTarget {
   public:
     /// `total`: listings expected (0 when not known); `summary` is filled as listings come.
@@ -100,6 +112,8 @@ class ImportTarget {
     std::unique_ptr<ListingAppender> appender_;
     std::int64_t existing_ = 0;
     std::int64_t total_;
+    bool anyFileno_ = false;
+    bool anyName_ = false;
     Operator& op_;
     ImportSummary& summary_;
 };

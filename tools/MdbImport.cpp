@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/PorvikError.h"
+#include "files/ShownText.h"
 #include "tools/ChildReader.h"
 
 namespace porvik {
@@ -87,6 +88,44 @@ const char* TypeName(int type) {
         default:
             return "attachment";
     }
+}
+
+/// The flag of a column's definition that makes a memo column a hyperlink column (libmdb reads
+/// the definition but keeps this flag to itself).
+constexpr unsigned char kHyperlinkFlag = 0x80;
+/// Pages a table definition may span, read no further (a damaged chain could loop).
+constexpr int kDefinitionPages = 64;
+
+/// Per column of `t` (in libmdb's order): whether it is a hyperlink column, read off the table
+/// definition's column entries. A definition that does not read as expected gives none.
+std::vector<bool> HyperlinkColumns(MdbHandle* h, MdbTableDef* t) {
+    std::vector<bool> links(t->num_cols, false);
+    const MdbFormatConstants& fmt = *h->fmt;
+    const auto pageSize = static_cast<std::size_t>(fmt.pg_size);
+    if (pageSize < 8 || pageSize > MDB_PGSIZE) return links;
+    std::vector<unsigned char> definition;
+    unsigned long page = t->entry->table_pg;
+    for (int n = 0; page != 0 && n < kDefinitionPages; ++n) {
+        if (mdb_read_pg(h, page) != static_cast<ssize_t>(pageSize)) return links;
+        const unsigned char* p = h->pg_buf;
+        definition.insert(definition.end(), p + (n == 0 ? 0 : 8), p + pageSize);
+        page = p[4] | p[5] << 8 | p[6] << 16 | static_cast<unsigned long>(p[7]) << 24;
+    }
+    const std::size_t start =
+        fmt.tab_cols_start_offset + std::size_t{t->num_real_idxs} * fmt.tab_ridx_entry_size;
+    const std::size_t entry = fmt.tab_col_entry_size;
+    if (entry <= fmt.col_flags_offset || entry < fmt.col_num_offset + 2u ||
+        start + entry * t->num_cols > definition.size())
+        return links;
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+        const unsigned char* e = definition.data() + start + i * entry;
+        if (e[0] != MDB_MEMO || !(e[fmt.col_flags_offset] & kHyperlinkFlag)) continue;
+        const int number = e[fmt.col_num_offset] | e[fmt.col_num_offset + 1] << 8;
+        for (unsigned c = 0; c < t->num_cols; ++c)
+            if (static_cast<MdbColumn*>(g_ptr_array_index(t->columns, c))->col_num == number)
+                links[c] = true;
+    }
+    return links;
 }
 
 /// One column being read: its buffer, and how its value becomes text.
@@ -259,6 +298,7 @@ void SendTable(const fs::path& mdb, const std::string& table, const std::string&
                                             ", but its columns cannot be read; the file is "
                                             "damaged or cut short."),
                           mdb.string());
+    const std::vector<bool> hyperlinks = HyperlinkColumns(h, t);
     mdb_rewind_table(t);
 
     std::vector<std::string> names;
@@ -269,6 +309,15 @@ void SendTable(const fs::path& mdb, const std::string& table, const std::string&
         PutText(columns, names.back());
     }
     out.Send(kColumns, columns);
+    std::string linkNames;
+    for (unsigned i = 0; i < t->num_cols; ++i)
+        if (hyperlinks[i])
+            linkNames += (linkNames.empty() ? "" : ", ") + ShownWithControls(names[i]);
+    if (!linkNames.empty())
+        out.Send(kNote, "Hyperlink columns: " + linkNames +
+                            (options.storedHyperlinks
+                                 ? " (imported as stored: text#address#sub-address#tip)"
+                                 : " (each value imported as the address it leads to)"));
     const ColumnMapping mapping = MapColumns(std::move(names), options.maps, source);
 
     // Only the mapped columns are bound; the others are not converted at all.
@@ -308,7 +357,10 @@ void SendTable(const fs::path& mdb, const std::string& table, const std::string&
                                       std::to_string(kBindSize >> 20) +
                                       " MiB, more than the import can read whole.",
                                   mdb.string());
-            values[static_cast<std::size_t>(&b - bound.data())] = ColumnText(h, b);
+            const auto c = static_cast<std::size_t>(&b - bound.data());
+            values[c] = ColumnText(h, b);
+            if (hyperlinks[c] && !options.storedHyperlinks && values[c])
+                values[c] = HyperlinkAddress(*values[c]);
         }
         FillListing(mapping, values, listing);
         row.clear();

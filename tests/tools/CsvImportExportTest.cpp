@@ -41,6 +41,8 @@ struct ReadCase {
     std::string encoding;  ///< the report's Encoding line
     CsvEncoding asked = CsvEncoding::Detect;
     std::vector<MapOption> maps = {};
+    char delimiter = 0;                                      ///< asked; 0: the header decides
+    std::string separator = "comma (from the header line)";  ///< the report's Separator line
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
@@ -54,8 +56,11 @@ TEST_P(CsvRead, GivesTheListings) {
     TempFolder dir;
     WriteBytes(dir / "in.csv", c.file);
     RecordingOperator op;
-    const ImportSummary s = ImportCsv(dir / "in.csv", dir / "new.db", Maps(c.maps), c.asked, op);
+    ImportOptions options = Maps(c.maps);
+    options.delimiter = c.delimiter;
+    const ImportSummary s = ImportCsv(dir / "in.csv", dir / "new.db", options, c.asked, op);
     EXPECT_EQ(s.encoding, c.encoding);
+    EXPECT_EQ(s.separator, c.separator);
     EXPECT_EQ(s.added, static_cast<std::int64_t>(c.listings.size()));
     ASSERT_TRUE(fs::exists(dir / "new.db"));  // a missing database is created, even for none
     EXPECT_EQ(ReadAll(dir / "new.db"), c.listings);
@@ -115,6 +120,43 @@ INSTANTIATE_TEST_SUITE_P(
                  {With({{NAME, "  padded  "}, {CITY, " x"}})},
                  "UTF-8"},
         ReadCase{"HeaderOnly", "NAME,CITY\r\n", {}, "UTF-8"},
+        // The separator: the header line decides unless one is asked for.
+        ReadCase{"SemicolonsOfASpreadsheet",
+                 "\xEF\xBB\xBFNAME;CITY;ZIP\r\n\"Caf\xC3\xA9; Bar\";Rome;00100\r\n",
+                 {With({{NAME, "Caf\xC3\xA9; Bar"}, {CITY, "Rome"}, {ZIP, "00100"}})},
+                 "UTF-8 with a byte order mark",
+                 CsvEncoding::Detect,
+                 {},
+                 0,
+                 "semicolon (from the header line)"},
+        ReadCase{"Tabs",
+                 "\nNAME\tCITY\nA, B\tOslo\n",
+                 {With({{NAME, "A, B"}, {CITY, "Oslo"}})},
+                 "UTF-8",
+                 CsvEncoding::Detect,
+                 {},
+                 0,
+                 "tab (from the header line)"},
+        ReadCase{"CommaWinsOverSemicolonsOutsideQuotes",
+                 "\"NAME;x\",CITY;y\nA,B\n",
+                 {With({{CITY, "B"}})},
+                 "UTF-8",
+                 CsvEncoding::Detect,
+                 {{CITY, "CITY;y"}}},
+        ReadCase{"SemicolonsOnlyInsideQuotesMeanOneColumn",
+                 "\"NAME;x\"\n\"a;b\"\n",
+                 {With({{NAME, "a;b"}})},
+                 "UTF-8",
+                 CsvEncoding::Detect,
+                 {{NAME, "NAME;x"}}},
+        ReadCase{"SemicolonAsAsked",
+                 "NAME,x;CITY\nA,b;Rome\n",
+                 {With({{CITY, "Rome"}, {NAME, "A,b"}})},
+                 "UTF-8",
+                 CsvEncoding::Detect,
+                 {{NAME, "NAME,x"}},
+                 ';',
+                 "semicolon (as asked)"},
         ReadCase{"ValueOfTheLongestLength",
                  "NAME,CITY\nA,\"" + std::string(1 << 20, 'v') + "\"\n",
                  {With({{NAME, "A"}, {CITY, std::string(1 << 20, 'v')}})},
@@ -128,6 +170,8 @@ struct FailCase {
     std::string message;  ///< after the file's name
     CsvEncoding asked = CsvEncoding::Detect;
     std::vector<MapOption> maps = {};
+    char delimiter = 0;                                      ///< asked; 0: the header decides
+    std::string separator = "comma (from the header line)";  ///< the report's Separator line
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) {
@@ -193,6 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "quote)."},
         FailCase{"MoreValuesThanHeader", Bytes("NAME,CITY\n\nA,B\nC,D,E\n"),
                  ", line 4: the record has 3 values, but the header names 2 columns."},
+        FailCase{"NoColumnMapsToAField", Bytes("Company;Town\nAcme;Rome\n"),
+                 ": no column maps to a field; the columns are: Company, Town. Name them as the "
+                 "fields, or map them with --map FIELD=COLUMN."},
         FailCase{"EmptyFile", Bytes(""),
                  ", line 1: the file has no header row naming the columns."},
         FailCase{"NotUtf8AsAsked", Bytes("NAME\nok\nCaf\xE9\n"),
@@ -286,6 +333,29 @@ TEST(CsvImport, WhatIsNoRegularFileIsRefused) {
 
 // --- report, positions, dry run ---------------------------------------------------------------
 
+// FILENO or NAME Null in every listing is worth a warning; Null in some is not.
+TEST(CsvImport, WarnsOfFilenoOrNameNullInEveryListing) {
+    const std::string fileno =
+        "Warning: FILENO is Null in every listing; no page can be written for them until each has "
+        "one.";
+    const std::string name = "Warning: NAME is Null in every listing.";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"FILENO,CITY\n1,a\n", {name}},
+        {"NAME,FILENO\nA,\n", {fileno}},
+        {"CITY\nx\ny\n", {fileno, name}},
+        {"FILENO,NAME\n1,\n,B\n", {}},
+        {"FILENO,NAME\n", {}},  // no listings, nothing to warn of
+    };
+    for (const auto& [file, notes] : cases) {
+        TempFolder dir;
+        WriteBytes(dir / "in.csv", file);
+        RecordingOperator op;
+        const ImportSummary s =
+            ImportCsv(dir / "in.csv", dir / "p.db", Maps(), CsvEncoding::Detect, op);
+        EXPECT_EQ(s.notes, notes) << file;
+    }
+}
+
 TEST(CsvImport, ReportsMappingIgnoredColumnsAndLongValues) {
     TempFolder dir;
     AddListings(dir / "p.db", {With({{NAME, "first"}}), With({{NAME, "second"}})});
@@ -311,12 +381,15 @@ TEST(CsvImport, ReportsMappingIgnoredColumnsAndLongValues) {
         ImportCsv(dir / "in.csv", dir / "p.db", Maps({{EMAIL, "other"}}), CsvEncoding::Detect, op);
     const std::string tail =
         "\nEncoding: UTF-8"
+        "\nSeparator: comma (from the header line)"
         "\nMapping: NAME <- Name, CITY <- city, EMAIL <- Other"
         "\nFields left Null: FILENO, NATLORGCOD, CONTACT, ADDRESS1, ADDRESS2, STATE, ZIP, DP, "
         "CARID, DAYNO, FAXNO, NIGHTNO, WEBSITE, GRAPHICS, GRAP_LINK, Description, Keywords, URL"
         "\nColumns ignored: Extra"
         "\nValues longer than the editor accepts: 2, kept whole: listing 4 NAME (51 characters, "
-        "limit 50), listing 4 CITY (21 characters, limit 20)";
+        "limit 50), listing 4 CITY (21 characters, limit 20)"
+        "\nWarning: FILENO is Null in every listing; no page can be written for them until each "
+        "has one.";
     const std::string db = (dir / "p.db").string(), csv = (dir / "in.csv").string();
     EXPECT_EQ(ImportReportText(s),
               "Imported 3 listings from " + csv + " into " + db + " (positions 3 to 5)." + tail);

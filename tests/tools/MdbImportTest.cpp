@@ -66,6 +66,7 @@ FieldValue Normalised(const FieldValue& v, const std::string& type) {
     if (type == "date" && s.ends_with(" 00:00:00")) s.resize(s.size() - 9);
     if (type == "money") s = TrimmedDecimal(s);
     if (type == "bool") s = s == "1" ? "Yes" : "No";
+    if (type == "hyperlink") s = HyperlinkAddress(s);
     return s;
 }
 
@@ -142,14 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {ADDRESS1, "Address"},
                  {WEBSITE, "HomePage"}},
                 29,
-                {},
-                {{1, WEBSITE, "#CAJUN.HTM#"},
+                {{WEBSITE, "hyperlink"}},
+                {{1, WEBSITE, "CAJUN.HTM"},
                  {1, FILENO, "2"},
                  {0, WEBSITE, std::nullopt},
                  {11, NAME, "Plutzer Lebensmittelgro\xC3\x9Fm\xC3\xA4rkte AG"},
-                 {11, WEBSITE,
-                  "Plutzer (on the World Wide Web)#http://www.microsoft.com/accessdev/sampleapps/"
-                  "plutzer.htm#"}}},
+                 {11, WEBSITE, "http://www.microsoft.com/accessdev/sampleapps/plutzer.htm"}}},
         MdbCase{"OrdersDatesAndCurrency",
                 "Orders",
                 {{FILENO, "OrderID"},
@@ -188,12 +187,59 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MdbImport, BinaryColumnStaysNullAndIsReported) {
     TempFolder dir;
     ImportOptions options;
-    options.maps = {{NAME, "LastName"}, {GRAPHICS, "Photo"}};
+    options.maps = {{FILENO, "EmployeeID"}, {NAME, "LastName"}, {GRAPHICS, "Photo"}};
     RecordingOperator op;
     const ImportSummary s = ImportMdb(kNwind, "Employees", dir / "new.db", options, op);
     EXPECT_EQ(s.notes, std::vector<std::string>{
                            "Column Photo holds OLE object data, not text: GRAPHICS stays Null."});
     for (const Listing& l : ReadAll(dir / "new.db")) EXPECT_EQ(l[GRAPHICS], std::nullopt);
+}
+
+// A hyperlink column is found by its definition and named in the report; its values give the
+// address unless they are asked for as stored.
+TEST(MdbImport, HyperlinkColumnsGiveTheAddressOrTheStoredValue) {
+    struct Case {
+        bool stored;
+        FieldValue cajun;
+        std::string note;
+    };
+    const Case cases[] = {
+        {false, "CAJUN.HTM",
+         "Hyperlink columns: HomePage (each value imported as the address it leads to)"},
+        {true, "#CAJUN.HTM#",
+         "Hyperlink columns: HomePage (imported as stored: text#address#sub-address#tip)"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        ImportOptions options;
+        options.maps = {{FILENO, "SupplierID"}, {NAME, "CompanyName"}, {URL, "HomePage"}};
+        options.storedHyperlinks = c.stored;
+        RecordingOperator op;
+        const ImportSummary s = ImportMdb(kNwind, "Suppliers", dir / "new.db", options, op);
+        EXPECT_EQ(s.notes, std::vector<std::string>{c.note});
+        EXPECT_EQ(ReadAll(dir / "new.db").at(1)[URL], c.cajun);
+    }
+    // A table without one says nothing of them.
+    TempFolder dir;
+    RecordingOperator op;
+    ImportOptions options;
+    options.maps = {{FILENO, "ShipperID"}, {NAME, "CompanyName"}};
+    EXPECT_EQ(ImportMdb(kNwind, "Shippers", dir / "new.db", options, op).notes,
+              std::vector<std::string>{});
+}
+
+TEST(MdbImport, HyperlinkAddressTakesAddressAndSubAddress) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Home#http://example.com/#top#Go home", "http://example.com/#top"},
+        {"#CAJUN.HTM#", "CAJUN.HTM"},
+        {"text#addr", "addr"},
+        {"text#addr##tip", "addr"},
+        {"#", ""},
+        {"no link at all", "no link at all"},
+        {"", ""},
+    };
+    for (const auto& [stored, address] : cases)
+        EXPECT_EQ(HyperlinkAddress(stored), address) << stored;
 }
 
 TEST(MdbImport, ListsTheUserTables) {
@@ -294,6 +340,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {{NAME, "Company"}},
                     "MDB, table Shippers: --map NAME=Company names no column there; the columns "
                     "are: ShipperID, CompanyName, Phone."},
+        RefusalCase{"NoColumnMapsToAField",
+                    "",
+                    "Shippers",
+                    {},
+                    "MDB, table Shippers: no column maps to a field; the columns are: ShipperID, "
+                    "CompanyName, Phone. Name them as the fields, or map them with --map "
+                    "FIELD=COLUMN."},
         RefusalCase{
             "MissingFile", "missing", "porvik", {}, "The Access database MDB does not exist."},
         RefusalCase{"NotAnAccessFile",
