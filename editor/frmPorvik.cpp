@@ -5,9 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -20,15 +17,13 @@
 #include <utility>
 
 #include "directory/OpenStore.h"
+#include "editor/frmFindInList.h"
 #include "editor/frmPublishSite.h"
 #include "files/PorvikError.h"
 #include "files/ShownText.h"
 #include "site/PublishCheck.h"
 #include "site/SitePublisher.h"
 #include "site/SiteWriters.h"
-#include "tools/CsvExport.h"
-#include "tools/CsvImport.h"
-#include "tools/MdbImport.h"
 
 namespace porvik {
 
@@ -85,6 +80,7 @@ frmPorvik::frmPorvik(std::filesystem::path database, QWidget* parent)
     setWindowTitle(QStringLiteral("porvik"));
     BuildControls();
     BuildMenus();
+    BuildKeys();
     const int menuHeight = menuBar()->sizeHint().height();
     setGeometry(kClientPlace.x(), std::max(0, kClientPlace.y() - menuHeight), kClientWidth,
                 kClientHeight + menuHeight);
@@ -182,6 +178,26 @@ QAction* frmPorvik::AddEntry(QMenu* menu, const char* name, const char* text, Ha
     return action;
 }
 
+void frmPorvik::AddWindowKey(QAction* action, const QKeySequence& key) {
+    action->setShortcut(key);  // shown beside the entry of a menu
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);  // works from anywhere in the window, the menus closed
+}
+
+void frmPorvik::BuildKeys() {
+    const auto key = [this](const char* name, const QKeySequence& sequence, Handler handler) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        AddWindowKey(action, sequence);
+    };
+    key("Key_Update", QKeySequence(Qt::CTRL | Qt::Key_S), &frmPorvik::cmdUpdate_Click);
+    key("Key_Previous", QKeySequence(Qt::ALT | Qt::Key_Left), &frmPorvik::Data1_MovePrevious);
+    key("Key_Next", QKeySequence(Qt::ALT | Qt::Key_Right), &frmPorvik::Data1_MoveNext);
+    key("Key_First", QKeySequence(Qt::ALT | Qt::Key_Home), &frmPorvik::Data1_MoveFirst);
+    key("Key_Last", QKeySequence(Qt::ALT | Qt::Key_End), &frmPorvik::Data1_MoveLast);
+}
+
 QAction* frmPorvik::AddBarCommand(const char* name, const char* text, Handler handler) {
     QAction* action = menuBar()->addAction(QString::fromLatin1(text));
     action->setObjectName(QString::fromLatin1(name));
@@ -199,19 +215,21 @@ void frmPorvik::BuildMenus() {
 
     QMenu* search = AddMenu("Menu_Search", "&Search");
     AddEntry(search, "Menu_Search_Find", "&Find", &frmPorvik::Menu_Search_Find_Click);
-    AddEntry(search, "Menu_Search_Find_Next", "Find &Next",
-             &frmPorvik::Menu_Search_Find_Next_Click);
+    AddWindowKey(AddEntry(search, "Menu_Search_Find_Next", "Find &Next",
+                          &frmPorvik::Menu_Search_Find_Next_Click),
+                 QKeySequence(Qt::Key_F3));
     AddEntry(search, "Menu_Search_Email", "&Email", &frmPorvik::Menu_Search_Email_Click);
+    AddWindowKey(AddEntry(search, "Menu_Search_Find_In_List", "Find in &List...",
+                          &frmPorvik::Menu_Search_Find_In_List_Click),
+                 QKeySequence(Qt::CTRL | Qt::Key_L));
 
     AddBarCommand("Menu_GoTo", "&Goto", &frmPorvik::Menu_GoTo_Click);
     AddBarCommand("Menu_Browser", "&Browser", &frmPorvik::Menu_Browser_Click);
 
     QMenu* wizards = AddMenu("Menu_Wizards", "&Wizards");
-    QAction* copy =
-        AddEntry(wizards, "Menu_Wizards_Copy", "&Copy Record", &frmPorvik::Menu_Wizards_Copy_Click);
-    copy->setShortcut(QKeySequence(Qt::Key_F6));
-    copy->setShortcutContext(Qt::WindowShortcut);
-    addAction(copy);  // F6 works from anywhere in the window, the menu closed
+    AddWindowKey(
+        AddEntry(wizards, "Menu_Wizards_Copy", "&Copy Record", &frmPorvik::Menu_Wizards_Copy_Click),
+        QKeySequence(Qt::Key_F6));
     AddEntry(wizards, "Menu_Wizard_Area_Codes", "&Update Area Codes",
              &frmPorvik::Menu_Wizard_Area_Codes_Click)
         ->setEnabled(false);
@@ -278,17 +296,16 @@ void frmPorvik::OpenCursor() {
 void frmPorvik::Data1_Error(const QString& message) {
     binding_->FlushReposition();
     // The message may hold names and values from a file: their control characters are shown.
-    QMessageBox box(QMessageBox::NoIcon, QtOperator::DialogTitle(),
-                    kDataErrorPrefix +
-                        QString::fromStdString(ShownKeepingLines(message.toStdString())),
-                    QMessageBox::Ok, this);
+    QMessageBox box(
+        QMessageBox::NoIcon, QtOperator::DialogTitle(),
+        kDataErrorPrefix + QString::fromStdString(ShownKeepingLines(message.toStdString())),
+        QMessageBox::Ok, this);
     box.exec();
 }
 
 // --- commands ---
 
-template <class Command>
-bool frmPorvik::Run(Command&& command, Typed typed) {
+bool frmPorvik::Run(const std::function<void()>& command, Typed typed) {
     if (binding_->CommandRunning()) return false;  // one command at a time
     const auto running = binding_->CommandScope();
     QString dataError;
@@ -375,81 +392,6 @@ void frmPorvik::Menu_File_Publish_Site_Click() {
                 text += " and " + std::to_string(report.stalePages.size() - kNamed) + " more";
         }
         op_.ShowMessage(text);
-    });
-}
-
-// --- import and export ---
-
-namespace {
-
-std::filesystem::path LocalPath(const QString& file) {
-    return std::filesystem::path(QFile::encodeName(file).toStdString());
-}
-
-bool IsAccessFile(const QString& file) {
-    return file.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ||
-           file.endsWith(QStringLiteral(".accdb"), Qt::CaseInsensitive);
-}
-
-}  // namespace
-
-void frmPorvik::Menu_File_Import_Click() {
-    // Typed values are saved before the table grows.
-    Run(
-        [this] {
-            const QString file = QFileDialog::getOpenFileName(
-                this, QStringLiteral("Import"), QString(),
-                QStringLiteral(
-                    "Access or CSV files (*.mdb *.accdb *.csv);;Access databases (*.mdb *.accdb);;"
-                    "CSV files (*.csv);;All files (*)"));
-            if (file.isEmpty()) return;
-            DirectoryCursor& c = Cursor();
-            const std::filesystem::path source = LocalPath(file);
-            std::string table;
-            if (IsAccessFile(file)) {
-                QStringList tables;
-                for (const std::string& name : MdbTableNames(source))
-                    tables << QString::fromStdString(name);
-                bool ok = false;
-                const QString chosen = QInputDialog::getItem(
-                    this, QtOperator::DialogTitle(),
-                    QStringLiteral("Table to import from %1:").arg(QFileInfo(file).fileName()),
-                    tables, std::max(0, static_cast<int>(tables.indexOf(QStringLiteral("porvik")))),
-                    false, &ok);
-                if (!ok || chosen.isEmpty()) return;
-                table = chosen.toStdString();
-            }
-            ImportSummary summary;
-            try {
-                summary = table.empty()
-                              ? ImportCsv(source, c.DatabaseName(), {}, CsvEncoding::Detect, op_)
-                              : ImportMdb(source, table, c.DatabaseName(), {}, op_);
-            } catch (const PorvikError& e) {
-                op_.ShowMessage(std::string("Nothing was imported. ") + e.what());
-                return;
-            }
-            if (summary.added > 0) {  // the first imported listing is shown
-                c.Refresh();
-                c.SetBookmark(summary.firstRowId);
-            }
-            op_.ShowMessage(ImportReportText(summary));
-        },
-        Typed::SavedFirst);
-}
-
-void frmPorvik::Menu_File_Export_CSV_Click() {
-    Run([this] {
-        const QString file = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Export CSV"), QStringLiteral("porvik.csv"),
-            QStringLiteral("CSV files (*.csv);;All files (*)"));
-        if (file.isEmpty()) return;
-        DirectoryCursor& c = Cursor();
-        // With a byte order mark: such a file is meant for a spreadsheet, which then reads the
-        // accents right.
-        const std::int64_t count = ExportCsv(c, LocalPath(file), true, op_);
-        op_.ShowMessage("Exported " + std::to_string(count) +
-                        (count == 1 ? " listing to " : " listings to ") +
-                        QFile::encodeName(file).toStdString() + ".");
     });
 }
 

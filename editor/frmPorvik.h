@@ -3,13 +3,16 @@
 #pragma once
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ namespace porvik {
 /// made; every command works on it. Its ListingBinding keeps the boxes and the cursor in step:
 /// values typed into the boxes are saved into the listing on Update and before the current
 /// listing changes by any move; a box the operator did not change leaves its field as it was.
+class frmFindInList;
+
 class frmPorvik : public QMainWindow {
     Q_OBJECT
 
@@ -73,6 +78,10 @@ class frmPorvik : public QMainWindow {
     void Menu_Search_Find_Click();
     void Menu_Search_Find_Next_Click();
     void Menu_Search_Email_Click();
+    /// Opens (or brings up) the list beside the editor, the table read anew.
+    void Menu_Search_Find_In_List_Click();
+    /// Makes the listing chosen in the list current, as a move (the typed values saved first).
+    void ShowListing(DirectoryCursor::Bookmark bookmark);
     void Menu_GoTo_Click();
     void Menu_Browser_Click();
     void Menu_Wizards_Copy_Click();
@@ -100,6 +109,10 @@ class frmPorvik : public QMainWindow {
     QAction* AddEntry(QMenu* menu, const char* name, const char* text, Handler handler);
     /// A command standing on the menu bar itself.
     QAction* AddBarCommand(const char* name, const char* text, Handler handler);
+    /// `key` runs `action` from anywhere in the window, its menus closed.
+    void AddWindowKey(QAction* action, const QKeySequence& key);
+    /// The keys of the bar's moves and of Update, which have no menu entry.
+    void BuildKeys();
 
     /// What Run does with the values typed into the boxes before the command.
     enum class Typed {
@@ -113,8 +126,7 @@ class frmPorvik : public QMainWindow {
     /// once; afterwards a progress caption left in the title gives way to the title before it,
     /// and the boxes show the cursor's listing again unless they keep values a refusal left
     /// unsaved. True when the command ran without an error.
-    template <class Command>
-    bool Run(Command&& command, Typed typed = Typed::SavedOnMove);
+    bool Run(const std::function<void()>& command, Typed typed = Typed::SavedOnMove);
     /// The cursor, or the data error "No database is open".
     DirectoryCursor& Cursor() { return binding_->Cursor(); }
     void OpenCursor();
@@ -150,6 +162,8 @@ class frmPorvik : public QMainWindow {
     /// The entries in porvik_deleted of the listings deleted in this run, the last one last.
     std::vector<std::int64_t> deletedThisRun_;
     QAction* undoDelete_ = nullptr;  ///< greyed while deletedThisRun_ is empty
+
+    QPointer<frmFindInList> list_;  ///< made on first use; a child of the window
 
     bool shownOnce_ = false;
 };

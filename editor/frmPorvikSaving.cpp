@@ -2,9 +2,9 @@
 // another program's change or delete, the offer to discard a change that failed, and closing.
 #include <QCloseEvent>
 
-#include "files/PorvikError.h"
 #include "editor/SaveDialogs.h"
 #include "editor/frmPorvik.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 

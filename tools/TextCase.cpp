@@ -1,4 +1,5 @@
-// TextCase: simple upper-case mapping over UTF-8 text through the C library's UTF-8 locale.
+// TextCase: simple upper-case mapping over UTF-8 text through the C library's UTF-8 locale, and
+// the accent folding on top of it.
 #include "tools/TextCase.h"
 
 #include <locale.h>
@@ -31,7 +32,51 @@ char32_t Upper(char32_t code, locale_t locale) {
     return static_cast<char32_t>(upper);
 }
 
+/// The base letter of an upper-case letter with a diacritic; the letter itself otherwise.
+char32_t BaseLetter(char32_t upper) {
+    if (upper < 0xC0) return upper;
+    if (upper <= 0xDD) {
+        // U+00C0 to U+00DD; 0 marks the letters that have no base letter (Æ Ð × Ø Þ) and stay.
+        static constexpr char kBase[] = "AAAAAA\0CEEEEIIII\0NOOOOO\0\0UUUUY";
+        const char base = kBase[upper - 0xC0];
+        return base ? static_cast<char32_t>(base) : upper;
+    }
+    switch (upper) {
+        case 0x0160:  // Š
+            return U'S';
+        case 0x017D:  // Ž
+            return U'Z';
+        case 0x0178:  // Ÿ
+            return U'Y';
+        default:
+            return upper;
+    }
+}
+
 }  // namespace
+
+std::string SearchFolded(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    const locale_t locale = UnicodeLocale();
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte < 0x80) {  // the common case, without decoding
+            out += static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte);
+            ++at;
+            continue;
+        }
+        char32_t code;
+        const std::size_t length = Utf8CharAt(utf8, at, code);
+        if (length == 0) {
+            out += utf8[at++];
+            continue;
+        }
+        AppendUtf8(out, BaseLetter(Upper(code, locale)));
+        at += length;
+    }
+    return out;
+}
 
 std::string UpperCase(std::string_view utf8) {
     const locale_t locale = UnicodeLocale();

@@ -36,10 +36,56 @@ class TestFrmPorvikCommands : public porvik::test::EditorWindowFixture {
                  (QStringList{"&Write Index", "Write &Page", "&Export Email List", "", "&Import...",
                               "Export &CSV...", "Publish &Site...", "E&xit"}));
         QCOMPARE(entries("&Edit"), (QStringList{"&Delete", "&Undo Delete"}));
-        QCOMPARE(entries("&Search"), (QStringList{"&Find", "Find &Next", "&Email"}));
+        QCOMPARE(entries("&Search"),
+                 (QStringList{"&Find", "Find &Next", "&Email", "Find in &List..."}));
         QCOMPARE(entries("&Wizards"),
                  (QStringList{"&Copy Record", "&Update Area Codes", "&Assign File Numbers"}));
+        // Keys beside their entries.
         QCOMPARE(Menu(*w, "&Wizards > &Copy Record")->shortcut(), QKeySequence(Qt::Key_F6));
+        QCOMPARE(Menu(*w, "&Search > Find &Next")->shortcut(), QKeySequence(Qt::Key_F3));
+        QCOMPARE(Menu(*w, "&Search > Find in &List...")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_L));
+    }
+
+    // The keys of the moves and of Update work from a box, as the buttons would: the typed
+    // value is saved before the move.
+    void keysMoveAndSaveFromABox_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("saved");
+        const int alt = Qt::AltModifier;
+        QTest::newRow("Alt+Right") << int(Qt::Key_Right) << alt << "Record: 3" << true;
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << alt << "Record: 1" << true;
+        QTest::newRow("Alt+Home") << int(Qt::Key_Home) << alt << "Record: 1" << true;
+        QTest::newRow("Alt+End") << int(Qt::Key_End) << alt << "Record: 3" << true;
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << "Record: 2"
+                                << true;
+        QTest::newRow("Home in the box") << int(Qt::Key_Home) << 0 << "Record: 2" << false;
+    }
+    void keysMoveAndSaveFromABox() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, caption);
+        QFETCH(bool, saved);
+        auto w = Open(ThreeListings());
+        QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
+        Type(*w, 3, "typed");
+        QTest::keyClick(Find<QWidget>(*w, BoxName(3)), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w->recordCaption(), caption);
+        QCOMPARE(ReadAll(db_)[1][3], saved ? FieldValue("typed") : FieldValue());
+    }
+
+    void f3FindsNext() {
+        auto w = Open(ThreeListings());
+        DialogDriver driver({QStringLiteral("a")});
+        Menu(*w, "&Search > &Find")->trigger();
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
+        w->activateWindow();  // as the window system does when the dialog closes
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(Find<QWidget>(*w, BoxName(2)), Qt::Key_F3);
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
     }
 
     void f6CopiesFromAnyBox() {

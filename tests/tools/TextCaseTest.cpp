@@ -1,4 +1,5 @@
-// Tests of UpperCase: the simple upper-case mapping over UTF-8, invalid bytes unchanged.
+// Tests of UpperCase (the simple upper-case mapping over UTF-8, invalid bytes unchanged) and of
+// SearchFolded (case and accents folded, the letters without a base letter kept).
 #include <gtest/gtest.h>
 
 #include "tools/TextCase.h"
@@ -57,6 +58,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 "x",
                                 "\xE0\xA4"
                                 "X"}));  // cut short before x
+
+// Every accented letter of the code page folds to its base letter, in either case; the
+// letters without one stay (upper-cased), and so does what is not a letter of that kind.
+TEST(SearchFoldedTest, FoldsCaseAndAccentsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"caf\xC3\xA9 CAF\xC3\x89 Cafe", "CAFE CAFE CAFE"},
+        {"\xC3\x80\xC3\x81\xC3\x82\xC3\x83\xC3\x84\xC3\x85\xC3\xA0\xC3\xA5", "AAAAAAAA"},
+        {"\xC3\x87\xC3\xA7\xC3\x88\xC3\x8B\xC3\xA8\xC3\xAB\xC3\x8C\xC3\x8F\xC3\xAC\xC3\xAF",
+         "CCEEEEIIII"},
+        {"\xC3\x91\xC3\xB1\xC3\x92\xC3\x96\xC3\xB2\xC3\xB6\xC3\x99\xC3\x9C\xC3\xB9\xC3\xBC",
+         "NNOOOOUUUU"},
+        {"\xC3\x9D\xC3\xBD\xC3\xBF\xC5\xB8\xC5\xA0\xC5\xA1\xC5\xBD\xC5\xBE", "YYYYSSZZ"},
+        // Ø Æ Œ Ð Þ (and their lower case) stay as their upper case; ß stays ß; × is no letter.
+        {"\xC3\xB8\xC3\xA6\xC5\x93\xC3\xB0\xC3\xBE\xC3\x9F\xC3\x97",
+         "\xC3\x98\xC3\x86\xC5\x92\xC3\x90\xC3\x9E\xC3\x9F\xC3\x97"},
+        {"\xC4\x87", "\xC4\x86"},  // ć: upper case, no base letter outside the code page
+        {"a\xFF"
+         "b",
+         "A\xFF"
+         "B"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(SearchFolded(in), out) << in;
+}
 
 }  // namespace
 }  // namespace porvik
