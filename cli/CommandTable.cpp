@@ -32,6 +32,7 @@ constexpr OptionForm kCheckOptions[] = {
 constexpr OptionForm kImportMdbOptions[] = {
     {.name = "--table", .value = "NAME", .once = true, .nonEmpty = true},
     {.name = "--map", .value = "FIELD=COLUMN", .check = CheckMapOption},
+    {.name = "--hyperlinks", .value = "FORM", .once = true, .choices = "address|stored"},
     {.name = "--dry-run"},
 };
 constexpr OptionForm kImportCsvOptions[] = {
@@ -40,6 +41,7 @@ constexpr OptionForm kImportCsvOptions[] = {
      .value = "ENCODING",
      .once = true,
      .choices = "utf-8/UTF-8|windows-1252/Windows-1252"},
+    {.name = "--delimiter", .value = "SEPARATOR", .once = true, .choices = ",|;|tab"},
     {.name = "--dry-run"},
 };
 constexpr OptionForm kExportCsvOptions[] = {{.name = "--bom"}};
@@ -98,10 +100,12 @@ constexpr CommandForm kCommands[] = {
      .database = Needs::MayCreate,
      .wording = Wording::Data,
      .handler = RunImportMdb,
-     .usage = "  import-mdb MDBFILE [--table NAME] [--map FIELD=COLUMN]... [--dry-run]\n"
+     .usage = "  import-mdb MDBFILE [--table NAME] [--map FIELD=COLUMN]...\n"
+              "             [--hyperlinks address|stored] [--dry-run]\n"
               "                       append the listings of a table of an Access database\n"
               "                       (.mdb, .accdb; default table: porvik); a missing database\n"
-              "                       is created\n"},
+              "                       is created. A hyperlink column gives the address it leads\n"
+              "                       to; --hyperlinks stored keeps text#address#sub#tip\n"},
     {.name = "import-csv",
      .operands = kCsvFile,
      .options = kImportCsvOptions,
@@ -111,9 +115,11 @@ constexpr CommandForm kCommands[] = {
      .wording = Wording::Data,
      .handler = RunImportCsv,
      .usage = "  import-csv CSVFILE [--map FIELD=COLUMN]... [--encoding utf-8|windows-1252]\n"
-              "             [--dry-run]\n"
+              "             [--delimiter ,|;|tab] [--dry-run]\n"
               "                       append the listings of a CSV file whose first row names\n"
-              "                       the columns; a missing database is created\n"
+              "                       the columns; a missing database is created. Without\n"
+              "                       --delimiter the first row decides: semicolons or tabs and\n"
+              "                       no comma separate by that\n"
               "                       Columns feed the fields of their names (any letter case);\n"
               "                       --map FIELD=COLUMN adds or overrides one. --dry-run only\n"
               "                       reports. All or nothing: after an error nothing is added.\n"},

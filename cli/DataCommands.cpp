@@ -48,8 +48,10 @@ std::string CheckMapOption(const std::string& value, const std::vector<std::stri
 
 int RunImportMdb(CommandRun& run) {
     const CommandLine& line = run.line;
+    ImportOptions options = ReadImportOptions(line);
+    options.storedHyperlinks = line.Value("--hyperlinks") == "stored";
     return Report(ImportMdb(line.operands.at(0), line.Value("--table", "porvik"), line.database,
-                            ReadImportOptions(line), run.op),
+                            options, run.op),
                   run.op);
 }
 
@@ -60,9 +62,12 @@ int RunImportCsv(CommandRun& run) {
                              : encoding == "utf-8" || encoding == "UTF-8"
                                  ? CsvEncoding::Utf8
                                  : CsvEncoding::Windows1252;
-    return Report(
-        ImportCsv(line.operands.at(0), line.database, ReadImportOptions(line), read, run.op),
-        run.op);
+    ImportOptions options = ReadImportOptions(line);
+    if (line.Has("--delimiter")) {
+        const std::string delimiter = line.Value("--delimiter");
+        options.delimiter = delimiter == "tab" ? '\t' : delimiter.at(0);
+    }
+    return Report(ImportCsv(line.operands.at(0), line.database, options, read, run.op), run.op);
 }
 
 int RunExportCsv(CommandRun& run) {

@@ -32,6 +32,8 @@ TEST_P(DataCommandLine, ExitsAndReports) {
     TempFolder dir;
     std::ofstream(dir / "in.csv", std::ios::binary) << "Company,City\r\nAcme,Rome\r\n";
     std::ofstream(dir / "bad.csv", std::ios::binary) << "NAME\r\n\"open\r\n";
+    std::ofstream(dir / "semi.csv", std::ios::binary) << "NAME;CITY\r\nAcme, Ltd;Rome\r\n";
+    std::ofstream(dir / "nomap.csv", std::ios::binary) << "Company,Town\r\nAcme,Rome\r\n";
     std::vector<std::string> words = {"porvik", "--database", (dir / "p.db").string()};
     for (std::string w : c.words) {
         if (const auto at = w.find("DIR"); at != std::string::npos)
@@ -77,6 +79,50 @@ INSTANTIATE_TEST_SUITE_P(
                       "NAME=CompanyName"},
                      0,
                      "Imported 3 listings from",
+                     true},
+        // Nothing maps: an error naming the columns, and nothing written.
+        DataLineCase{"NoColumnMaps",
+                     {"import-csv", "DIR/nomap.csv"},
+                     1,
+                     "nomap.csv: no column maps to a field; the columns are: Company, Town.",
+                     false},
+        DataLineCase{"NoColumnOfAccessMaps",
+                     {"import-mdb", PORVIK_TEST_DATA "/nwind.mdb", "--table", "Shippers"},
+                     1,
+                     "table Shippers: no column maps to a field; the columns are: ShipperID, "
+                     "CompanyName, Phone.",
+                     false},
+        // The separator: read off the header, or as asked.
+        DataLineCase{"SemicolonsFromTheHeader",
+                     {"import-csv", "DIR/semi.csv"},
+                     0,
+                     "\nSeparator: semicolon (from the header line)\nMapping: NAME <- NAME, CITY "
+                     "<- CITY\n",
+                     true},
+        DataLineCase{"CommaAsAskedOverridesTheHeader",
+                     {"import-csv", "DIR/semi.csv", "--delimiter", ",", "--map", "NAME=NAME;CITY"},
+                     1,
+                     "semi.csv, line 2: the record has 2 values, but the header names 1 columns.",
+                     false},
+        DataLineCase{"BadDelimiter",
+                     {"import-csv", "DIR/semi.csv", "--delimiter", "|"},
+                     2,
+                     "import-csv: --delimiter is ,, ; or tab, not \"|\"",
+                     false},
+        // Hyperlinks: the address, or the stored value as asked; the report names them.
+        DataLineCase{"HyperlinkAddresses",
+                     {"import-mdb", PORVIK_TEST_DATA "/nwind.mdb", "--table", "Suppliers", "--map",
+                      "NAME=CompanyName", "--map", "URL=HomePage"},
+                     0,
+                     "Hyperlink columns: HomePage (each value imported as the address it leads "
+                     "to)",
+                     true},
+        DataLineCase{"HyperlinksStored",
+                     {"import-mdb", PORVIK_TEST_DATA "/nwind.mdb", "--table", "Suppliers", "--map",
+                      "NAME=CompanyName", "--hyperlinks", "stored"},
+                     0,
+                     "Hyperlink columns: HomePage (imported as stored: "
+                     "text#address#sub-address#tip)",
                      true},
         DataLineCase{"AccessTableMissing",
                      {"import-mdb", PORVIK_TEST_DATA "/nwind.mdb"},
