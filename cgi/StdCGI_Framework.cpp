@@ -377,6 +377,19 @@ void ReadRequest(CgiRequest& request, const Environment& env, ByteSource& input,
         request.PostBody = std::move(body);
         SplitPairs(request.PostBody, request.FormFields, '&', '=', 1, request.FormFieldCount, 255);
         input.Close();
+    } else if (const std::int64_t declared = LeadingWholeNumber(request.CONTENT_LENGTH);
+               declared > 0) {
+        // A body sent with another method is read and set aside, up to the POST limit, so that
+        // the server handing it over is not left holding it; nothing of it is used.
+        std::int64_t left = std::min(declared, kMaxPostBody);
+        char discard[16384];
+        while (left > 0) {
+            const std::ptrdiff_t n = input.Read(
+                discard, static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof discard)));
+            if (n <= 0) break;
+            left -= n;
+        }
+        input.Close();
     }
     SplitPairs(request.QUERY_STRING, request.FormFields, '&', '=', 1, request.FormFieldCount, 255);
     SplitPairs(request.HTTP_COOKIE, request.Cookies, ';', '=', 2, request.CookieCount, 255);

@@ -179,6 +179,40 @@ TEST(ReadRequest, LargestPostBodyIsRead) {
     EXPECT_EQ(c.request.PostBody.size(), body.size());
 }
 
+TEST(ReadRequest, BodyOfAnotherMethodIsReadUpToTheLimitAndAnswersAsWithout) {
+    // A server hands over the body whatever the method; the answer is the one without it.
+    const auto answer = [](const std::string& method, const std::string& length,
+                           test::StringSource& input) {
+        Environment env;
+        for (const auto& [name, value] :
+             std::vector<std::pair<std::string, std::string>>{{"REQUEST_METHOD", method},
+                                                              {"SERVER_PORT", "80"},
+                                                              {"SCRIPT_NAME", "/s"},
+                                                              {"QUERY_STRING", "q=acme"},
+                                                              {"CONTENT_LENGTH", length}})
+            env.Set(name, value);
+        test::StringSink out, messages;
+        MemoryIndexSource index("T:Acme Tools - 7U:sites/7.htmD:12 Main St<br>G:K:hammers\r\n");
+        RunRequest(env, input, out, messages, index, ScanOptions{});
+        return out.bytes;
+    };
+    test::StringSource none("");
+    const std::string expected = answer("GET", "", none);
+    ASSERT_NE(expected.find("ACME TOOLS - 7"), std::string::npos) << expected;
+    const std::string large((2 << 20) + 5, 'q');
+    for (const std::string method : {"GET", "PUT", "DELETE", "OPTIONS", "HEAD", "PROPFIND"}) {
+        test::StringSource small("q=other", 3);
+        EXPECT_EQ(answer(method, "7", small), expected) << method;
+        EXPECT_EQ(small.Consumed(), 7u) << method;
+        // A declared length beyond the limit: the limit is read, and no more.
+        test::StringSource big(large, 4096);
+        EXPECT_EQ(answer(method, std::to_string(large.size()), big), expected) << method;
+        EXPECT_EQ(big.Consumed(), std::size_t{1} << 20) << method;
+    }
+    test::StringSource shorter("q=1", 2);  // the input ends before the length
+    EXPECT_EQ(answer("PUT", "100", shorter), expected);
+}
+
 TEST(ReadRequest, UndecodableFieldsEndInTheErrorPage) {
     const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
         {{"QUERY_STRING", "q=abc%"}}, {{"QUERY_STRING", "q=%G1"}}, {{"HTTP_COOKIE", "a=%zz"}}};

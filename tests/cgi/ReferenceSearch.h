@@ -37,6 +37,7 @@ class StringSource : public ByteSource {
         return static_cast<std::ptrdiff_t>(n);
     }
     int reads = 0;
+    std::size_t Consumed() const { return at_; }
 
   private:
     std::string text_;

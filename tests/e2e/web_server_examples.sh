@@ -190,6 +190,12 @@ if [[ -x $apache && -d $modules ]]; then
         [[ $status == 403 ]] || fail "apache: $method to the program: HTTP status $status, expected 403"
         grep -q 'ACME' "$work/answer" && fail "apache: $method reached the program"
     done
+    # Apache hands the program a body sent with GET (lighttpd refuses it with 400): the program
+    # reads it, so the answer comes whole instead of a dropped connection.
+    head -c $((512 * 1024)) /dev/zero | tr '\0' a >"$work/get-body"
+    status=$(web_get '/cgi-bin/dranovexs?q=acme' -X GET --data-binary "@$work/get-body")
+    [[ $status == 200 ]] || fail "apache: GET with a body: HTTP status $status"
+    grep -q 'ACME TOOLS - 7' "$work/answer" || fail "apache: GET with a body: no result for acme"
     status=$(curl -s -I -m 30 -o /dev/null -w '%{http_code}' "$base_url/cgi-bin/dranovexs?q=acme")
     [[ $status == 200 ]] || fail "apache: HEAD to the program: HTTP status $status"
     stop_server
