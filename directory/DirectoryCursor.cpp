@@ -390,6 +390,16 @@ std::vector<DirectoryCursor::Bookmark> DirectoryCursor::RestoreDeleted(
     return back;
 }
 
+std::optional<std::string> DirectoryCursor::Setting(std::string_view name) const {
+    return impl_->store->Setting(std::string(name));
+}
+
+void DirectoryCursor::SetSetting(std::string_view name, std::string_view value) {
+    Impl& d = *impl_;
+    d.SuspendWalk(1);
+    d.store->SetSetting(std::string(name), std::string(value));
+}
+
 DirectoryCursor::Bookmark DirectoryCursor::LastModified() const {
     if (!impl_->hasLastModified) Refuse("No listing was added or changed yet.");
     return impl_->lastModified;

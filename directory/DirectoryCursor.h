@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "directory/DeletedListings.h"
@@ -171,6 +174,14 @@ class DirectoryCursor {
     /// (any more) refuses them all and changes nothing. The last one brought back becomes
     /// current (a move: the observer is told). Returns their bookmarks.
     std::vector<Bookmark> RestoreDeleted(const std::vector<std::int64_t>& entries);
+
+    /// The setting `name` the database keeps (table porvik_settings), or none when it was never
+    /// written. Reading never creates the table.
+    std::optional<std::string> Setting(std::string_view name) const;
+    /// Keeps `value` under `name`, in its own transaction (inside a walk it ends the walk's read
+    /// transaction, as Update does); the first setting written creates porvik_settings. A
+    /// porvik_settings of the wrong shape refuses both (see settings::CheckTable).
+    void SetSetting(std::string_view name, std::string_view value);
 
     Bookmark LastModified() const;  ///< throws when nothing was added or changed yet
     Bookmark GetBookmark() const;   ///< throws with no current listing

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "directory/DeletedListings.h"
 #include "directory/Listing.h"
+#include "files/PorvikError.h"
 
 namespace porvik {
 
@@ -75,6 +77,23 @@ class ListingStore {
     virtual std::vector<RowId> RestoreDeleted(const std::vector<std::int64_t>& entries) = 0;
     /// The recorded changes of row `id`, newest first; a store that keeps none gives none.
     virtual std::vector<HistoryEntry> History(RowId) { return {}; }
+
+    /// The setting `name` the database keeps (name -> value, what the commands remember between
+    /// runs), or none when it was never written; reading creates nothing. A store that keeps no
+    /// settings yet has none.
+    virtual std::optional<std::string> Setting(const std::string& name) {
+        (void)name;
+        return std::nullopt;
+    }
+    /// Keeps `value` under `name` in one transaction of its own; the first setting written makes
+    /// the place for them. A store that keeps no settings refuses.
+    virtual void SetSetting(const std::string& name, const std::string& value) {
+        (void)value;
+        throw PorvikError(PorvikError::Kind::Data,
+                          "The database " + Name() + " keeps no settings; \"" + name +
+                              "\" cannot be remembered there.",
+                          Name());
+    }
 };
 
 }  // namespace porvik

@@ -10,6 +10,7 @@
 
 #include "directory/DeletedListings.h"
 #include "directory/SqliteParts.h"
+#include "directory/StoredSettings.h"
 #include "files/PorvikError.h"
 
 namespace porvik {
@@ -153,6 +154,13 @@ class SqliteStore final : public ListingStore {
             for (const std::int64_t entry : entries) back.push_back(deleted::Restore(db_, entry));
         });
         return back;
+    }
+
+    std::optional<std::string> Setting(const std::string& name) override {
+        return settings::Read(db_, name_, name);
+    }
+    void SetSetting(const std::string& name, const std::string& value) override {
+        InTransaction([&] { settings::Write(db_, name_, name, value); });
     }
 
   private:
