@@ -24,10 +24,17 @@ constexpr OptionForm kRestoreOptions[] = {{.name = "--list", .withoutOperands = 
 constexpr OptionForm kPublishOptions[] = {
     {.name = "--site", .value = "DIR", .once = true, .nonEmpty = true},
     {.name = "--keep-going", .once = true},
+    {.name = "--theme", .value = "THEME", .once = true, .choices = "classic|modern"},
+    {.name = "--base-url",
+     .value = "URL",
+     .once = true,
+     .nonEmpty = true,
+     .check = CheckBaseUrlOption},
 };
 constexpr OptionForm kCheckOptions[] = {
     {.name = "--site", .value = "DIR", .once = true, .nonEmpty = true},
     {.name = "--quiet", .once = true},
+    {.name = "--links", .once = true},
 };
 constexpr OptionForm kImportMdbOptions[] = {
     {.name = "--table", .value = "NAME", .once = true, .nonEmpty = true},
@@ -73,22 +80,29 @@ constexpr CommandForm kCommands[] = {
      .options = kPublishOptions,
      .wording = Wording::Site,
      .handler = RunPublish,
-     .usage = "  publish [--site DIR] [--keep-going]\n"
+     .usage = "  publish [--site DIR] [--keep-going] [--theme classic|modern] [--base-url URL]\n"
               "                       check, then write the whole site into DIR (default: the\n"
               "                       current folder): sites/FILENO.htm for every listing in the\n"
               "                       Write Page button's template (sites/ is made when missing),\n"
               "                       newsites.htm afresh with a line for each page, porvik.txt;\n"
               "                       never email.txt. When the check finds errors nothing is\n"
               "                       written, unless --keep-going leaves those listings out of\n"
-              "                       the pages and newsites.htm\n"},
+              "                       the pages and newsites.htm. The support pages nosite.htm,\n"
+              "                       vmain/nosite.htm, dranovex/index.htm, graphics/dranovex.gif\n"
+              "                       are written when missing. --theme modern writes phone-ready\n"
+              "                       UTF-8 pages and the list A to Z in pages of 1,000; with\n"
+              "                       --base-url (the site's address) sitemap.xml and, when\n"
+              "                       missing, robots.txt. Both are remembered in the database\n"},
     {.name = "check",
      .options = kCheckOptions,
      .wording = Wording::Site,
      .handler = RunCheck,
-     .usage = "  check [--site DIR] [--quiet]\n"
+     .usage = "  check [--site DIR] [--quiet] [--links]\n"
               "                       list what would publish badly into DIR, one line per\n"
               "                       finding (position, FILENO, field), errors first; --quiet\n"
-              "                       prints only the counts; exit 1 when there is an error\n"},
+              "                       prints only the counts; exit 1 when there is an error.\n"
+              "                       --links: every link and picture address of the pages in\n"
+              "                       DIR that leads to no file of the site instead\n"},
     {.name = "set-password",
      .database = Needs::StartUp,
      .usage = "  set-password         set the password that the login asks for\n"},

@@ -7,24 +7,49 @@
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
 #include "files/ShownText.h"
+#include "site/LinkCheck.h"
 #include "site/PublishCheck.h"
 #include "site/SearchIndex.h"
 #include "site/SitePublisher.h"
+#include "site/SiteSettings.h"
 
 namespace porvik {
 
 namespace {
 
+/// check --links: the addresses that lead nowhere, then the counts.
+int CheckLinksOf(DirectoryCursor& cursor, const std::filesystem::path& site, bool quiet,
+                 std::ostream& out) {
+    const LinkReport report = CheckLinks(site, ReadSiteSettings(cursor).baseUrl);
+    if (!quiet) {
+        for (const LinkFinding& f : report.findings) out << LinkFindingLine(f) << "\n";
+    }
+    const auto counted = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    out << counted(static_cast<std::int64_t>(report.findings.size()), "address leads",
+                   "addresses lead")
+        << " to no file, of " << counted(report.addresses, "address", "addresses") << " in "
+        << counted(report.pages, "page", "pages") << "\n"
+        << std::flush;
+    return report.findings.empty() ? 0 : 1;
+}
+
 /// The check's findings and counts are its output, so they go to `out` (standard output).
 int CheckOn(DirectoryCursor& cursor, const std::filesystem::path& site, bool quiet, Operator& op,
             std::ostream& out) {
+    const SiteSettings settings = ReadSiteSettings(cursor);
     SiteCheck check(site, SiteCheck::WarningMode::Keep);
+    check.SetTheme(settings.theme);
     CheckSite(cursor, check,
               [&op](std::int64_t pass, std::int64_t total) { op.ReportProgress(pass, total); });
     op.EndProgress();  // the findings follow on their own lines
     if (!quiet) {
         for (const PublishFinding& f : check.Errors()) out << FindingLine(f) << "\n";
         for (const PublishFinding& f : check.Warnings()) out << FindingLine(f) << "\n";
+        if (settings.baseUrl.empty())
+            out << "site: warning: no base URL is set, so publish writes no sitemap.xml for "
+                   "search engines (publish once with --base-url URL)\n";
     }
     out << CheckCounts(check) << "\n" << std::flush;
     return check.Errors().empty() ? 0 : 1;
@@ -59,13 +84,18 @@ int PublishOn(DirectoryCursor& cursor, const PublishOptions& given, Operator& op
         err << check.WarningCount() << (check.WarningCount() == 1 ? " warning" : " warnings")
             << " (porvik check lists them).\n";
     }
-    err << PublishSummary(report, options.site) << "\n" << std::flush;
+    err << PublishSummary(report, options.site) << "\n";
+    for (const std::string& note : PublishNotes(report)) err << note << ".\n";
+    err << std::flush;
     return 0;
 }
 
 }  // namespace
 
 int RunCheck(CommandRun& run) {
+    if (run.line.Has("--links"))
+        return CheckLinksOf(*run.cursor, run.line.Value("--site", "."), run.line.Has("--quiet"),
+                            run.out);
     return CheckOn(*run.cursor, run.line.Value("--site", "."), run.line.Has("--quiet"), run.op,
                    run.out);
 }
@@ -74,7 +104,13 @@ int RunPublish(CommandRun& run) {
     PublishOptions options;
     options.site = run.line.Value("--site", ".");
     options.keepGoing = run.line.Has("--keep-going");
+    if (run.line.Has("--theme")) options.theme = ThemeNamed(run.line.Value("--theme"));
+    if (run.line.Has("--base-url")) options.baseUrl = run.line.Value("--base-url");
     return PublishOn(*run.cursor, options, run.op, run.err);
+}
+
+std::string CheckBaseUrlOption(const std::string& value, const std::vector<std::string>&) {
+    return BaseUrlRefusal(value);
 }
 
 }  // namespace porvik

@@ -367,6 +367,7 @@ void frmPorvik::Menu_File_Publish_Site_Click() {
             op_.ReportProgress(pass, total);
         };
         SiteCheck check(".", SiteCheck::WarningMode::Keep);
+        check.SetTheme(ReadSiteSettings(c).theme);  // the theme and base URL publish remembered
         CheckSite(c, check, progress);
         op_.SetCaption(kWalkEndCaption);
         const QString folder = QDir::currentPath();
@@ -383,6 +384,7 @@ void frmPorvik::Menu_File_Publish_Site_Click() {
             return;
         }
         std::string text = PublishSummary(report, folder.toStdString()) + ".";
+        for (const std::string& note : PublishNotes(report)) text += "\n" + note + ".";
         if (!report.stalePages.empty()) {
             constexpr std::size_t kNamed = 10;
             text += "\nNo listing has these pages in sites/ any more (they were left in place):";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -73,7 +74,7 @@ IndexValueChanges IndexChangesOf(std::string_view utf8, bool cleaned) {
 OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmappable,
                        Access access)
     : target_(std::move(target)), mode_(mode), unmappable_(unmappable), access_(access) {
-    buffer_.reserve(mode_ == Mode::Replace ? kFlushAt + 4096 : 1024);
+    buffer_.reserve(mode_ != Mode::Append ? kFlushAt + 4096 : 1024);
     if (mode_ == Mode::Append) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) Fail("open", errno, " for appending");
@@ -91,7 +92,7 @@ OutputFile::OutputFile(std::filesystem::path target, Mode mode, Unmappable unmap
     }
     // What a killed run of this target left goes first.
     RemoveLeftTempFiles(target_);
-    if (access_ == Access::Shared) {
+    if (access_ == Access::Shared && mode_ == Mode::Replace) {
         // The text is compared with a regular file there before anything is written.
         existing_ = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (existing_ >= 0 && (::fstat(existing_, &info) != 0 || !S_ISREG(info.st_mode))) {
@@ -211,11 +212,11 @@ void OutputFile::WriteOut() {
         written_ += n;
     }
     buffer_.clear();
-    if (mode_ == Mode::Replace) writeBack_.Wrote(fd_, written_);
+    if (mode_ != Mode::Append) writeBack_.Wrote(fd_, written_);
 }
 
 void OutputFile::MaybeFlush() {
-    if (mode_ == Mode::Replace && buffer_.size() >= kFlushAt) WriteOut();
+    if (mode_ != Mode::Append && buffer_.size() >= kFlushAt) WriteOut();
 }
 
 void OutputFile::Literal(std::string_view text) {
@@ -312,7 +313,98 @@ void OutputFile::Commit() {
         if (std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("replace", errno);
         temp_.clear();
         if (access_ == Access::Private) SyncFolder();
+    } else if (mode_ == Mode::Create) {
+        // A hard link never replaces a name that exists: the file is placed whole or not at all.
+        if (::link(temp_.c_str(), target_.c_str()) == 0) {
+            created_ = true;
+        } else if (errno != EEXIST) {
+            Fail("create", errno);
+        }
+        ::unlink(temp_.c_str());
+        temp_.clear();
     }
+}
+
+void OutputFile::MarkupValue(std::string_view utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char c = utf8[pos];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            buffer_.append("&#");
+            buffer_.append(std::to_string(static_cast<std::uint32_t>(DecodeUtf8(utf8, pos))));
+            buffer_ += ';';
+            continue;
+        }
+        ++pos;
+        switch (c) {
+            case '&':
+                buffer_.append("&amp;");
+                break;
+            case '<':
+                buffer_.append("&lt;");
+                break;
+            case '>':
+                buffer_.append("&gt;");
+                break;
+            case '"':
+                buffer_.append("&quot;");
+                break;
+            case '\'':
+                buffer_.append("&#39;");
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                buffer_ += c;
+                break;
+            default:
+                buffer_ += (byte < 0x20 || byte == 0x7F) ? ' ' : c;
+        }
+    }
+    MaybeFlush();
+}
+
+void OutputFile::ScriptJsonValue(std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto escape = [this](char32_t cp) {
+        buffer_.append("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4) buffer_ += kHex[(cp >> shift) & 0xF];
+    };
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t cp = DecodeUtf8(utf8, pos);
+        switch (cp) {
+            case U'"':
+                buffer_.append("\\\"");
+                break;
+            case U'\\':
+                buffer_.append("\\\\");
+                break;
+            case U'\n':
+                buffer_.append("\\n");
+                break;
+            case U'\r':
+                buffer_.append("\\r");
+                break;
+            case U'\t':
+                buffer_.append("\\t");
+                break;
+            case U'<':
+            case U'>':
+            case U'&':
+                escape(cp);
+                break;
+            default:
+                if (cp >= 0x10000) {  // a surrogate pair
+                    escape(0xD800 + ((cp - 0x10000) >> 10));
+                    escape(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                } else if (cp < 0x20 || cp >= 0x7F) {
+                    escape(cp);
+                } else {
+                    buffer_ += static_cast<char>(cp);
+                }
+        }
+    }
+    MaybeFlush();
 }
 
 void OutputFile::SyncFolder() {
@@ -323,6 +415,26 @@ void OutputFile::SyncFolder() {
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+void AppendUrlSegment(std::string& out, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+}
+
+void OutputFile::UrlSegmentValue(std::string_view utf8) {
+    AppendUrlSegment(buffer_, utf8);
+    MaybeFlush();
 }
 
 }  // namespace porvik

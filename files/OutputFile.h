@@ -25,6 +25,10 @@ struct IndexValueChanges {
 };
 IndexValueChanges IndexChangesOf(std::string_view utf8, bool cleaned);
 
+/// Appends `utf8` as one segment of an address path: every byte but the letters, digits and
+/// - . _ ~ percent-encoded (upper-case hex digits).
+void AppendUrlSegment(std::string& out, std::string_view utf8);
+
 /// A file being written in Windows-1252 through a buffer.
 ///
 /// Replace: the text goes to a temporary file in the target's folder, and Commit() renames it
@@ -36,6 +40,8 @@ IndexValueChanges IndexChangesOf(std::string_view utf8, bool cleaned);
 /// from the existing file. A Private file is always written afresh (its mode and sync).
 /// Append: the text is held until Commit(), which appends it to the file (created if missing)
 /// in one write; the file is never emptied.
+/// Create: as Replace, but Commit() puts the file in place only when no file (or link) of that
+/// name exists, in one step (a file made meanwhile by someone else wins); Created() tells.
 ///
 /// Every failure throws PorvikError (Kind::File) naming the target file and giving the system's
 /// reason. An OutputFile that is destroyed without Commit() (a failed run) leaves the target as
@@ -43,7 +49,7 @@ IndexValueChanges IndexChangesOf(std::string_view utf8, bool cleaned);
 /// same target that killed runs left are removed (RemoveLeftTempFiles).
 class OutputFile {
   public:
-    enum class Mode { Replace, Append };
+    enum class Mode { Replace, Append, Create };
     /// Shared: created with the usual permissions (0666 less the umask). Private (Replace only):
     /// readable and writable by the owner alone (0600) from its creation on, also when it
     /// replaces a file that others could read, and synced to the disk, the file and then its
@@ -80,8 +86,24 @@ class OutputFile {
     void Utf8Value(std::string_view utf8) { Literal(utf8); }
     /// The line end of every file: CR LF.
     void CrLf() { Literal("\r\n"); }
-    /// A text of a file that is not in the code page (the UTF-8 settings file), byte for byte.
+    /// A text of a file that is not in the code page (the UTF-8 settings file, a picture), byte
+    /// for byte.
     void Verbatim(std::string_view bytes) { Literal(bytes); }
+
+    /// A field value in a UTF-8 HTML or XML file, as text or inside a quoted attribute: & < > "
+    /// and ' become references, characters below the blank other than tab, CR and LF become
+    /// blanks, and every character outside ASCII becomes "&#N;" (bytes that are no well-formed
+    /// UTF-8 count as U+FFFD). The bytes so read the same whatever code page a web server
+    /// announces for the file (the shipped ones announce Windows-1252 for every .htm).
+    void MarkupValue(std::string_view utf8);
+    /// A field value as the inside of a JSON string in a script element: " \ and the control
+    /// characters escaped, and < > & and every character outside ASCII written as \u escapes
+    /// (a pair of them beyond U+FFFF), so the value can never end the script ("</") or the
+    /// string and reads the same in any code page; bytes that are no UTF-8 become U+FFFD.
+    void ScriptJsonValue(std::string_view utf8);
+    /// A field value as one segment of an address path (a page file's name in a link): every
+    /// byte but the letters, digits and - . _ ~ percent-encoded, so the result is plain ASCII.
+    void UrlSegmentValue(std::string_view utf8);
 
     /// Writes what is left and puts the file in place (rename, or the append). Once a write has
     /// failed the file is gone and Commit() fails again; a second Commit() does nothing.
@@ -91,6 +113,8 @@ class OutputFile {
     /// True once Commit() found that the target already held exactly these bytes and left it
     /// as it was (Replace only).
     bool Unchanged() const { return unchanged_; }
+    /// Mode::Create: whether Commit() put the file in place (false: one was there already).
+    bool Created() const { return created_; }
 
   private:
     enum Rules : unsigned {
@@ -119,6 +143,7 @@ class OutputFile {
     bool failed_ = false;
     bool committed_ = false;
     bool unchanged_ = false;
+    bool created_ = false;
     off_t written_ = 0;  ///< bytes handed to the system so far
     WriteBack writeBack_;
     std::string buffer_;

@@ -9,6 +9,7 @@
 #include "site/FileNumber.h"
 #include "site/ScriptMarkup.h"
 #include "site/TextRules.h"
+#include "site/ThemeCheck.h"
 
 namespace porvik {
 
@@ -345,6 +346,7 @@ void SiteCheck::Visit(const Listing& listing, std::int64_t position) {
     ++listings_;
     scratch_.clear();
     CheckListing(listing, position, site_, scratch_);
+    CheckThemeRules(listing, position, theme_, scratch_);
     for (PublishFinding& finding : scratch_) {
         if (finding.severity == Severity::Error) {
             refused_.insert(position);

@@ -14,6 +14,7 @@
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
 #include "directory/Operator.h"
+#include "site/SiteSettings.h"
 
 namespace porvik {
 
@@ -52,6 +53,9 @@ class SiteCheck {
 
     SiteCheck(std::filesystem::path site, WarningMode warnings);
 
+    /// The theme the site is published in (classic until set): its warnings join the rules.
+    void SetTheme(SiteTheme theme) { theme_ = theme; }
+
     /// Checks the listing at 1-based `position`; positions come in increasing order.
     void Visit(const Listing& listing, std::int64_t position);
     /// Adds the clash errors and sorts the errors by position; call once, after the last Visit.
@@ -72,6 +76,7 @@ class SiteCheck {
   private:
     std::filesystem::path site_;
     WarningMode keep_;
+    SiteTheme theme_ = SiteTheme::Classic;
     std::vector<PublishFinding> errors_;
     std::vector<PublishFinding> warnings_;
     std::int64_t warningCount_ = 0;

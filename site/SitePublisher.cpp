@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "directory/TableWalk.h"
 #include "files/OutputFile.h"
 #include "files/PorvikError.h"
 #include "site/ListingPage.h"
+#include "site/ModernPages.h"
 #include "site/SearchIndex.h"
+#include "site/SupportPages.h"
 #include "site/TextRules.h"
 
 namespace porvik {
@@ -49,6 +53,29 @@ void Count(const OutputFile& file, PublishReport& report) {
     ++(file.Unchanged() ? report.filesUnchanged : report.filesWritten);
 }
 
+/// The list pages newsites-N.htm beyond the last one written (an earlier, longer list left
+/// them), sorted by N.
+std::vector<std::string> StaleListPages(const std::filesystem::path& site, std::int64_t pages) {
+    std::vector<std::pair<std::int64_t, std::string>> stale;
+    std::error_code ec;
+    const std::filesystem::path folder = site.empty() ? "." : site;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("newsites-") || !name.ends_with(".htm")) continue;
+        const std::string digits = name.substr(9, name.size() - 13);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0')
+            continue;
+        const std::int64_t n = std::stoll(digits);
+        if (n > pages) stale.emplace_back(n, name);
+    }
+    std::sort(stale.begin(), stale.end());
+    std::vector<std::string> names;
+    for (auto& [n, name] : stale) names.push_back(std::move(name));
+    return names;
+}
+
 std::string Counted(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -57,38 +84,100 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 
 PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options) {
     PublishReport report(options.site);
-    // One read transaction for both walks: the pages are written from the table the check saw.
-    DirectoryCursor::WalkScope snapshot(cursor);
-    CheckSite(cursor, report.check, options.progress);
-    if (!report.check.Errors().empty() && !options.keepGoing) return report;
+    if (options.baseUrl) {
+        if (const std::string refusal = BaseUrlRefusal(*options.baseUrl); !refusal.empty())
+            throw PorvikError(PorvikError::Kind::Usage, "Refused: " + refusal + ".",
+                              *options.baseUrl);
+    }
+    report.settings = ReadSiteSettings(cursor);
+    if (options.theme) report.settings.theme = *options.theme;
+    if (options.baseUrl) report.settings.baseUrl = NormalBaseUrl(*options.baseUrl);
+    const bool modern = report.settings.theme == SiteTheme::Modern;
+    const std::string& baseUrl = report.settings.baseUrl;
+    report.check.SetTheme(report.settings.theme);
+    std::vector<std::string> published;  // FILENO of every page written, for the sitemap
+    {
+        // One read transaction for both walks: the pages are written from the table the check
+        // saw.
+        DirectoryCursor::WalkScope snapshot(cursor);
+        CheckSite(cursor, report.check, options.progress);
+        if (!report.check.Errors().empty() && !options.keepGoing) return report;
 
-    const std::filesystem::path sites = InFolder(options.site, "sites");
-    MakeSitesFolder(sites);
-    OutputFile newsites(InFolder(options.site, "newsites.htm"), OutputFile::Mode::Replace);
-    OutputFile index(InFolder(options.site, "porvik.txt"), OutputFile::Mode::Replace);
-    const std::int64_t count = BeginWholeTableWalk(cursor);
-    VisitEachListing(cursor, count, [&](std::int64_t pass) {
-        if (options.progress) options.progress(pass, count);
-        const Listing& listing = cursor.Current();
-        if (!report.check.HasError(pass)) {
-            OutputFile page(PageFilePath(options.site, TextOf(listing, FILENO)),
-                            OutputFile::Mode::Replace);
-            PutListingPage(listing, page);
-            page.Commit();
-            Count(page, report);
-            ++report.pages;
-            PutListingNewSitesEntry(listing, newsites);
-            ++report.entries;
+        const std::filesystem::path sites = InFolder(options.site, "sites");
+        MakeSitesFolder(sites);
+        std::optional<OutputFile> newsites;
+        if (!modern)
+            newsites.emplace(InFolder(options.site, "newsites.htm"), OutputFile::Mode::Replace);
+        OutputFile index(InFolder(options.site, "porvik.txt"), OutputFile::Mode::Replace);
+        const std::string folderUrl = baseUrl.empty() ? std::string() : baseUrl + "/sites/";
+        std::vector<ListEntry> list;
+        const std::int64_t count = BeginWholeTableWalk(cursor);
+        VisitEachListing(cursor, count, [&](std::int64_t pass) {
+            if (options.progress) options.progress(pass, count);
+            const Listing& listing = cursor.Current();
+            if (!report.check.HasError(pass)) {
+                const std::string_view fileno = TextOf(listing, FILENO);
+                OutputFile page(PageFilePath(options.site, fileno), OutputFile::Mode::Replace);
+                if (modern) {
+                    PutModernListingPage(listing, folderUrl, page);
+                } else {
+                    PutListingPage(listing, page);
+                }
+                page.Commit();
+                Count(page, report);
+                ++report.pages;
+                if (modern) {
+                    list.push_back({ListingTitle(listing), std::string(fileno)});
+                } else {
+                    PutListingNewSitesEntry(listing, *newsites);
+                }
+                ++report.entries;
+                if (!baseUrl.empty()) published.emplace_back(fileno);
+            }
+            PutIndexLine(listing, index);
+            ++report.indexLines;
+        });
+        index.Commit();
+        Count(index, report);
+        if (modern) {
+            SortListEntries(list);
+            const std::size_t pages = ListPageCount(list.size());
+            for (std::size_t p = 1; p <= pages; ++p) {
+                OutputFile file(InFolder(options.site, ListPageName(p)), OutputFile::Mode::Replace);
+                PutModernListPage(list, p, pages, file);
+                file.Commit();
+                Count(file, report);
+            }
+            report.listPages = static_cast<std::int64_t>(pages);
+        } else {
+            newsites->Commit();
+            Count(*newsites, report);
+            report.listPages = 1;
         }
-        PutIndexLine(listing, index);
-        ++report.indexLines;
-    });
-    index.Commit();
-    Count(index, report);
-    newsites.Commit();
-    Count(newsites, report);
-    report.written = true;
-    report.stalePages = StalePages(sites, report.check);
+        report.written = true;
+        report.stalePages = StalePages(sites, report.check);
+    }
+    report.staleListPages = StaleListPages(options.site, report.listPages);
+    report.supportFiles = WriteSupportFiles(options.site);
+    if (!baseUrl.empty()) {
+        std::vector<SitemapEntry> entries;
+        for (std::int64_t p = 1; p <= report.listPages; ++p) {
+            const std::string name = ListPageName(static_cast<std::size_t>(p));
+            entries.push_back({"sites/" + name, InFolder(options.site, name)});
+        }
+        entries.push_back({"dranovex/index.htm", InFolder(options.site, "dranovex/index.htm")});
+        for (const std::string& fileno : published) {
+            SitemapEntry& entry = entries.emplace_back();
+            entry.path = "sites/";
+            AppendUrlSegment(entry.path, fileno);
+            entry.path += ".htm";
+            entry.file = PageFilePath(options.site, fileno);
+        }
+        published = {};
+        report.sitemap = WriteSitemap(options.site, baseUrl, entries);
+        report.robotsWritten = WriteRobotsWhenMissing(options.site, baseUrl);
+    }
+    RememberSiteSettings(cursor, options.theme, options.baseUrl);
     return report;
 }
 
@@ -98,6 +187,45 @@ std::string PublishSummary(const PublishReport& report, const std::filesystem::p
            Counted(report.indexLines, "listing", "listings") + " in " + site.string() + "; " +
            Counted(report.filesWritten, "file", "files") + " written, " +
            std::to_string(report.filesUnchanged) + " unchanged";
+}
+
+}  // namespace porvik
+
+namespace porvik {
+
+std::vector<std::string> PublishNotes(const PublishReport& report) {
+    std::vector<std::string> notes;
+    if (!report.written) return notes;
+    if (!report.supportFiles.empty()) {
+        std::string line = "Written because they were missing:";
+        for (const std::string& name : report.supportFiles) line += " " + name;
+        notes.push_back(line);
+    }
+    if (report.settings.theme == SiteTheme::Modern) {
+        notes.push_back(
+            "Theme modern: the list of all listings A to Z in " +
+            Counted(report.listPages, "page", "pages") +
+            (report.listPages > 1 ? " (newsites.htm, newsites-2.htm, ...)" : " (newsites.htm)"));
+    }
+    if (report.settings.baseUrl.empty()) {
+        notes.push_back(
+            "No sitemap.xml: no base URL is set (publish once with --base-url URL, the address "
+            "the site is served at; it is remembered)");
+    } else {
+        std::string line = "sitemap.xml with " +
+                           Counted(report.sitemap.addresses, "address", "addresses") + " under " +
+                           report.settings.baseUrl;
+        if (report.sitemap.files.size() > 1)
+            line +=
+                " (an index over " + std::to_string(report.sitemap.files.size() - 1) + " files)";
+        notes.push_back(line);
+        if (report.robotsWritten) notes.push_back("robots.txt written (it was missing)");
+    }
+    for (const std::string& page : report.staleListPages)
+        notes.push_back("The list page " + page +
+                        " is left over from a longer list; it was left "
+                        "in place");
+    return notes;
 }
 
 }  // namespace porvik

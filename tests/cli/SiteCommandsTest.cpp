@@ -31,6 +31,11 @@ class SiteRunTest : public ToolsTest {
     std::ostringstream out_;
 };
 
+/// The check's line for a database that keeps no base URL.
+const std::string kNoBaseUrl =
+    "site: warning: no base URL is set, so publish writes no sitemap.xml for search engines "
+    "(publish once with --base-url URL)\n";
+
 TEST_F(SiteRunTest, CheckReportsErrorsFirstThenWarningsAndTheCounts) {
     Open({MakeListing({{FILENO, "1"}, {EMAIL, "nobody"}}), MakeListing({{NAME, "B"}}),
           MakeListing({{FILENO, "1"}})});
@@ -44,8 +49,8 @@ TEST_F(SiteRunTest, CheckReportsErrorsFirstThenWarningsAndTheCounts) {
               "3 \"1\" FILENO: error: the file number is also that of the listing at 1: one page "
               "would overwrite the other\n"
               "1 \"1\" EMAIL: warning: \"nobody\" is not an e-mail address of the shape "
-              "local@domain\n"
-              "3 errors and 1 warning in 3 listings\n");
+              "local@domain\n" +
+                  kNoBaseUrl + "3 errors and 1 warning in 3 listings\n");
     EXPECT_EQ(Run({"check", "--quiet"}), 1);
     EXPECT_EQ(out_.str(), "3 errors and 1 warning in 3 listings\n");
     EXPECT_EQ(err_.str(), "");
@@ -60,7 +65,7 @@ TEST_F(SiteRunTest, CheckWithOnlyWarningsSucceeds) {
     std::filesystem::create_directories("out/sites");
     std::ofstream("out/sites/pic.gif") << "GIF89a";
     EXPECT_EQ(Run({"check", "--site", "out"}), 0);
-    EXPECT_EQ(out_.str(), "0 errors and 0 warnings in 1 listing\n");
+    EXPECT_EQ(out_.str(), kNoBaseUrl + "0 errors and 0 warnings in 1 listing\n");
 }
 
 TEST_F(SiteRunTest, PublishWritesTheSiteAndSummarises) {
@@ -74,7 +79,11 @@ TEST_F(SiteRunTest, PublishWritesTheSiteAndSummarises) {
               "No listing has the page sites/9.htm any more; it was left in place.\n"
               "1 warning (porvik check lists them).\n"
               "Published 2 pages, newsites.htm with 2 entries, porvik.txt with 2 listings in "
-              "out; 4 files written, 0 unchanged\n");
+              "out; 4 files written, 0 unchanged\n"
+              "Written because they were missing: nosite.htm vmain/nosite.htm "
+              "dranovex/index.htm graphics/dranovex.gif.\n"
+              "No sitemap.xml: no base URL is set (publish once with --base-url URL, the address "
+              "the site is served at; it is remembered).\n");
     EXPECT_EQ(ReadBytes("out/newsites.htm"),
               "<a href=\"1.htm\">A - 1<br>\r\n<a href=\"2.htm\">B & C - 2<br>\r\n");
     EXPECT_TRUE(std::filesystem::exists("out/sites/1.htm"));
@@ -103,6 +112,27 @@ TEST_F(SiteRunTest, PublishWithErrorsWritesNothingUnlessKeepGoing) {
               std::string::npos)
         << err_.str();
     EXPECT_EQ(ReadBytes("newsites.htm"), "<a href=\"1.htm\">A - 1<br>\r\n");
+}
+
+TEST_F(SiteRunTest, TheBaseUrlIsRememberedAndCheckLinksFindsTheDeadAddresses) {
+    Open({MakeListing({{FILENO, "1"}, {NAME, "A"}, {GRAPHICS, "pic.gif"}})});
+    cursor_.reset();
+    EXPECT_EQ(
+        Run({"publish", "--site", "out", "--theme", "modern", "--base-url", "https://example.org"}),
+        0);
+    EXPECT_NE(err_.str().find("sitemap.xml with 3 addresses under https://example.org.\n"
+                              "robots.txt written (it was missing).\n"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(Run({"check", "--site", "out"}), 0);
+    EXPECT_EQ(out_.str().find("no base URL"), std::string::npos) << out_.str();
+    EXPECT_EQ(Run({"check", "--site", "out", "--links"}), 1);
+    EXPECT_EQ(out_.str(),
+              "sites/1.htm: \"pic.gif\" leads to no file\n"
+              "1 address leads to no file, of 20 addresses in 5 pages\n");
+    std::ofstream("out/sites/pic.gif") << "GIF89a";
+    EXPECT_EQ(Run({"check", "--site", "out", "--links", "--quiet"}), 0);
+    EXPECT_EQ(out_.str(), "0 addresses lead to no file, of 20 addresses in 5 pages\n");
 }
 
 }  // namespace

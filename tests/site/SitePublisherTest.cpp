@@ -10,6 +10,7 @@
 #include "files/PorvikError.h"
 #include "site/SitePublisher.h"
 #include "site/SiteWriters.h"
+#include "site/SupportPages.h"
 #include "tests/site/SampleListings.h"
 #include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
@@ -42,6 +43,20 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = fs::relative(entry.path(), folder).string();
         files[name] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<folder>";
+    }
+    return files;
+}
+
+/// Tree without the support files that publishing adds when they are missing (and their folders
+/// when nothing else is in them): the pages, newsites.htm and porvik.txt alone.
+std::map<std::string, std::string> PagesTree(const fs::path& folder) {
+    std::map<std::string, std::string> files = Tree(folder);
+    for (const std::string_view name : kSupportFiles) {
+        files.erase(std::string(name));
+        const std::string parent = fs::path(name).parent_path().string();
+        if (parent.empty()) continue;
+        const auto inside = files.lower_bound(parent + "/");
+        if (inside == files.end() || !inside->first.starts_with(parent + "/")) files.erase(parent);
     }
     return files;
 }
@@ -89,7 +104,7 @@ TEST_F(PublishTest, SameBytesAsWritePageOnEveryListingAndWriteIndex) {
     const auto expected = BySingleWriters();
     const PublishReport report = Publish();
     EXPECT_TRUE(report.written);
-    EXPECT_EQ(Tree(site_.path()), expected);  // sites/ made; no email.txt
+    EXPECT_EQ(PagesTree(site_.path()), expected);  // sites/ made; no email.txt
     EXPECT_EQ(report.pages, 5);
     EXPECT_EQ(report.entries, 5);
     EXPECT_EQ(report.indexLines, 5);
@@ -112,7 +127,7 @@ TEST_F(PublishTest, NewSitesIsWrittenFreshAndPagesReplaced) {
     std::ofstream(site_ / "porvik.txt") << "T:old";
     Publish();
     Publish();  // twice: still one line per listing
-    EXPECT_EQ(Tree(site_.path()), expected);
+    EXPECT_EQ(PagesTree(site_.path()), expected);
 }
 
 // Publishing again replaces only what changed: one edited listing rewrites its page,
@@ -154,7 +169,7 @@ TEST_F(PublishTest, RepublishRewritesOnlyTheFilesWhoseBytesChange) {
         after[changed] = before.at(changed);
     }
     EXPECT_EQ(after, before);
-    EXPECT_EQ(Tree(site_.path()), BySingleWriters());
+    EXPECT_EQ(PagesTree(site_.path()), BySingleWriters());
 }
 
 TEST_F(PublishTest, PagesNoListingHasAreNamedAndKept) {
@@ -196,7 +211,7 @@ TEST_F(PublishTest, KeepGoingLeavesTheListingsWithErrorsOutOfPagesAndNewSites) {
     const auto expected = BySingleWriters({2, 6, 7, 8});
     const PublishReport report = Publish(true);
     EXPECT_TRUE(report.written);
-    EXPECT_EQ(Tree(site_.path()), expected);
+    EXPECT_EQ(PagesTree(site_.path()), expected);
     EXPECT_EQ(report.pages, 4);
     EXPECT_EQ(report.entries, 4);
     EXPECT_EQ(report.indexLines, 8);
@@ -207,7 +222,7 @@ TEST_F(PublishTest, EmptyTablePublishesEmptyFiles) {
     Open({});
     const PublishReport report = Publish();
     EXPECT_TRUE(report.written);
-    EXPECT_EQ(Tree(site_.path()),
+    EXPECT_EQ(PagesTree(site_.path()),
               (std::map<std::string, std::string>{
                   {"sites", "<folder>"}, {"newsites.htm", ""}, {"porvik.txt", ""}}));
 }

@@ -1,0 +1,42 @@
+// Sitemap: sitemap.xml, the list of every address of the published site for search engines
+// (split into a sitemap index over files of at most 50,000 addresses when there are more), and
+// robots.txt, which points them to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace porvik {
+
+/// The most addresses one sitemap file holds, and the most bytes, as search engines read them.
+inline constexpr std::size_t kSitemapAddresses = 50000;
+inline constexpr std::size_t kSitemapBytes = 50 * 1024 * 1024;
+
+/// One address: its path under the base URL, written as it is (already an address: ASCII,
+/// percent-encoded), and the file whose modification time is its lastmod.
+struct SitemapEntry {
+    std::string path;  ///< "sites/7.htm", no leading slash
+    std::filesystem::path file;
+};
+
+struct SitemapReport {
+    std::int64_t addresses = 0;
+    /// The files written: "sitemap.xml" alone, or the index "sitemap.xml" and "sitemap-1.xml"...
+    std::vector<std::string> files;
+};
+
+/// Writes `site`/sitemap.xml for the addresses (base URL without a slash at its end, as
+/// NormalBaseUrl gives it): one urlset when they fit into one file, else a sitemap index over
+/// sitemap-1.xml, sitemap-2.xml, ..., each within both limits above. Each file is replaced
+/// whole. A file that cannot be read for its time gets no lastmod.
+SitemapReport WriteSitemap(const std::filesystem::path& site, const std::string& baseUrl,
+                           const std::vector<SitemapEntry>& entries);
+
+/// Writes `site`/robots.txt when it does not exist: every address allowed but /cgi-bin/, and
+/// the Sitemap line. Returns whether it was written.
+bool WriteRobotsWhenMissing(const std::filesystem::path& site, const std::string& baseUrl);
+
+}  // namespace porvik
