@@ -215,7 +215,7 @@ bool IsListPageName(std::string_view name) {
     if (!name.starts_with("newsites-") || !name.ends_with(".htm") || name.size() <= 13)
         return false;
     const std::string_view digits = name.substr(9, name.size() - 13);
-    return digits.find_first_not_of("0123456789") == std::string_view::npos;
+    return digits[0] != '0' && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 /// The address path of the file `relative` (inside the folder) on the deployed site.

@@ -151,6 +151,14 @@ std::string RelativeFileOf(std::string_view address) {
     return file;
 }
 
+/// "newsites-N" (N digits, no leading zero): the name of a further page of the modern list.
+bool IsListPageNumber(std::string_view fileno) {
+    constexpr std::string_view kStart = "newsites-";
+    if (!fileno.starts_with(kStart) || fileno.size() == kStart.size()) return false;
+    const std::string_view digits = fileno.substr(kStart.size());
+    return digits[0] != '0' && std::all_of(digits.begin(), digits.end(), IsAsciiDigit);
+}
+
 /// Collects the findings of one listing.
 class ListingRules {
   public:
@@ -212,6 +220,12 @@ class ListingRules {
             Add(FILENO, Severity::Error,
                 "the page sites/newsites.htm would take the place of newsites.htm, which the web "
                 "site keeps beside the pages");
+        } else if (IsListPageNumber(fileno_)) {
+            // So do the further pages of the modern theme's list.
+            Add(FILENO, Severity::Error,
+                "the page sites/" + fileno_ +
+                    ".htm would take the place of that page of the list of all listings, which "
+                    "the web site keeps beside the pages");
         } else if (fileno_.size() + 4 > kLongestFileName) {
             // The file system refuses the name: publishing would stop at this page.
             Add(FILENO, Severity::Error,

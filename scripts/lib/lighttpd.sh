@@ -23,8 +23,9 @@
 #   log/, tmp/          lighttpd's error log (error.log), the search program's standard error
 #                       (breakage.log, as in the example configuration) and the upload folder
 #
-# The addresses: SITE is the document root; /sites/newsites.htm is SITE/newsites.htm, beside the
-# pages it links to by their names, and / redirects there. The limits and refusals (request
+# The addresses: SITE is the document root; /sites/newsites.htm is SITE/newsites.htm (and the
+# further pages of the modern theme's list, /sites/newsites-N.htm, SITE/newsites-N.htm), beside
+# the pages it links to by their names, and / redirects there. The limits and refusals (request
 # size, idle times, connections; no email.txt, database or dot files) are the block of
 # examples/web-server/lighttpd-dranovexs.conf, taken as it is, so the preview and the example
 # configuration for a real server cannot drift apart.
@@ -129,11 +130,10 @@ porvik_lighttpd_setup() {
 
     local limits
     limits=$(porvik__limits_block) || return 1
-    aliases+=', "/sites/newsites.htm" => "'"$site"'/newsites.htm"'
 
     cat >"$base/lighttpd.conf" <<EOF
 var.basedir           = "$base"
-server.modules        = ( "mod_access", "mod_setenv", "mod_alias", "mod_redirect", "mod_cgi" )
+server.modules        = ( "mod_access", "mod_setenv", "mod_alias", "mod_rewrite", "mod_redirect", "mod_cgi" )
 server.document-root  = "$site"
 server.bind           = "127.0.0.1"
 server.port           = $port
@@ -145,6 +145,7 @@ mimetype.assign       = (
     ".htm"  => "text/html; charset=windows-1252",
     ".html" => "text/html; charset=windows-1252",
     ".txt"  => "text/plain; charset=windows-1252",
+    ".xml"  => "application/xml",
     ".css"  => "text/css",
     ".js"   => "text/javascript",
     ".gif"  => "image/gif",
@@ -155,6 +156,8 @@ mimetype.assign       = (
 )
 $limits
 alias.url             = ( $aliases )
+# The list of all listings lies in the folder's root, beside its pages on the web site.
+url.rewrite-once      = ( "^/sites/(newsites(-[1-9][0-9]*)?[.]htm)([?].*)?\$" => "/\$1" )
 # The list of new pages is the start page.
 url.redirect          = ( "^/\$" => "/sites/newsites.htm" )
 url.redirect-code     = 302

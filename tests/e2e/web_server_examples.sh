@@ -41,6 +41,14 @@ chmod 755 "$work"
 site=$work/site
 web_make_site "$site"
 mv "$site/newsites.htm" "$site/sites/newsites.htm"
+# What publish adds in the root: the support files, the sitemap, a further page of the modern
+# list (served at /sites/ as the copied newsites.htm is).
+mkdir -p "$site/vmain" "$site/dranovex" "$site/graphics"
+for name in nosite.htm vmain/nosite.htm dranovex/index.htm newsites-2.htm robots.txt; do
+    printf '<p>%s</p>\r\n' "$name" >"$site/$name"
+done
+printf 'GIF89a' >"$site/graphics/dranovex.gif"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<urlset/>\n' >"$site/sitemap.xml"
 search=$work/search
 mkdir -p "$search" "$work/log" "$work/uploads" "$work/apache"
 mv "$site/porvik.txt" "$search/porvik.txt"
@@ -56,10 +64,19 @@ check_server() {
     grep -qF "href=\"$address/dranovex/index.htm\"" "$work/answer" ||
         fail "$1: the result page does not link to $address"
     # The pages, newsites.htm beside them; nothing else under /cgi-bin/ runs or is sent.
-    for path in /sites/newsites.htm /sites/7.htm; do
+    for path in /sites/newsites.htm /sites/7.htm /nosite.htm /vmain/nosite.htm /dranovex/index.htm \
+        /dranovex/ /graphics/dranovex.gif /sitemap.xml /robots.txt /sites/newsites-2.htm; do
         status=$(web_get "$path")
         [[ $status == 200 ]] || fail "$1: $path: HTTP status $status"
     done
+    web_get /sites/newsites-2.htm >/dev/null
+    grep -qF 'newsites-2.htm' "$work/answer" || fail "$1: /sites/newsites-2.htm is not the root's list page"
+    web_get /sites/newsites.htm >/dev/null
+    grep -qF 'Acme Tools' "$work/answer" || fail "$1: /sites/newsites.htm is not the copy in sites/"
+    status=$(curl -s -o /dev/null -w '%{http_code} %{content_type}' "$base_url/graphics/dranovex.gif")
+    [[ $status == "200 image/gif" ]] || fail "$1: the logo: $status"
+    status=$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "$base_url/")
+    [[ $status == "302 $base_url/sites/newsites.htm" ]] || fail "$1: / answers $status"
     for path in /cgi-bin/porvik.txt /cgi-bin/ /cgi-bin/other; do
         status=$(web_get "$path")
         [[ $status == 403 ]] || fail "$1: $path: HTTP status $status, expected 403"
@@ -158,10 +175,12 @@ if [[ -x $apache && -d $modules ]]; then
             printf '%s\n' "ServerRoot \"$a\"" "PidFile \"$a/httpd.pid\"" "Mutex file:$a" \
                 "ErrorLog \"$a/error.log\"" "LogLevel notice" "TypesConfig /dev/null" \
                 "User nobody" "Group nogroup" "ScriptSock \"$a/cgid.sock\"" \
-                "Listen 127.0.0.1:$1" "ServerName 127.0.0.1" "Include \"$a/site.conf\""
-            for module in mpm_event authz_core alias mime env cgid reqtimeout dir headers; do
+                "Listen 127.0.0.1:$1" "ServerName 127.0.0.1"
+            for module in mpm_event authz_core alias mime env cgid reqtimeout dir headers rewrite; do
                 printf 'LoadModule %s_module %s/mod_%s.so\n' "$module" "$modules" "$module"
             done
+            # What Debian's mime.types gives every site; then the site, once its modules are in.
+            printf '%s\n' "AddType image/gif .gif" "Include \"$a/site.conf\""
         } >"$a/httpd.conf"
         sed -e "s|^Define porvik_site .*|Define porvik_site $site|" \
             -e "s|^Define porvik_search .*|Define porvik_search $search|" \
