@@ -299,10 +299,16 @@ class TestFrmPorvikCommands : public porvik::test::EditorWindowFixture {
             return;
         }
         QCOMPARE(driver.seen.size(), size_t{1});
+        // The summary, then the notes of the batch command's report.
         QCOMPARE(driver.seen[0].text,
                  QStringLiteral("Published 3 pages, newsites.htm with 3 entries, porvik.txt with "
-                                "4 listings in %1; 5 files written, 0 unchanged.")
+                                "4 listings in %1; 5 files written, 0 unchanged.\nWritten because "
+                                "they were missing: nosite.htm vmain/nosite.htm "
+                                "dranovex/index.htm graphics/dranovex.gif.\nNo sitemap.xml: no "
+                                "base URL is set (publish once with --base-url URL, the address "
+                                "the site is served at; it is remembered).")
                      .arg(QDir::currentPath()));
+        QVERIFY(fs::exists("dranovex/index.htm"));
         QVERIFY(fs::exists(fs::path("sites") / "000003.htm"));
         const std::string newsites = ReadBytes("newsites.htm");
         QCOMPARE(std::count(newsites.begin(), newsites.end(), '\n'), 3L);
