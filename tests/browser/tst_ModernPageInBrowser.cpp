@@ -20,14 +20,14 @@ using test::RunProgram;
 
 namespace {
 
-/// One listing with every field: markup, quotes and a closing script tag in values, letters
-/// outside ASCII and a word longer than a phone is wide.
+/// One listing with every field: markup, quotes and closing tags in values (the check refuses a
+/// script element outright), letters outside ASCII and a word longer than a phone is wide.
 const char* const kListing = R"SQL(
 INSERT INTO porvik (FILENO, NAME, CONTACT, ADDRESS1, ADDRESS2, CITY, STATE, ZIP, DAYNO, FAXNO,
     NIGHTNO, EMAIL, GRAPHICS, GRAP_LINK, Description, Keywords, URL)
 VALUES ('000201', 'Zoë''s <b>Pizza</b> & "Pasta"', 'Ann Lee', '12 Main St', 'Suite 4', 'Rome',
     'GA', '30161', '706-555-0101', '706-555-0102', '706-555-0103', 'ann@zoe.example', 'logo.gif',
-    'http://zoe.example/', 'Wood-fired ovens </script><script>window.hit = 1</script> and a word
+    'http://zoe.example/', 'Wood-fired ovens </style><!-- a </b> --> and a word
 Pneumonoultramicroscopicsilicovolcanoconiosis-and-more-and-more-and-more-without-a-break €5 🍕',
     'pizza pasta', 'http://zoe.example/page.htm');
 INSERT INTO porvik (FILENO, NAME, CITY) VALUES ('000202', 'Another Shop', 'Macon');
@@ -116,10 +116,9 @@ class tst_ModernPageInBrowser : public QObject {
                                    ".length"))
                      .toInt(),
                  0);
-        QCOMPARE(js(QStringLiteral("typeof window.hit")).toString(), QStringLiteral("undefined"));
         QVERIFY(js(QStringLiteral("document.querySelector('main p').textContent"))
                     .toString()
-                    .contains(QStringLiteral("</script><script>window.hit = 1</script>")));
+                    .contains(QStringLiteral("</style><!-- a </b> -->")));
         QVERIFY(js(QStringLiteral("document.querySelector('main p').textContent"))
                     .toString()
                     .endsWith(QStringLiteral("\u20ac5 \U0001F355")));
@@ -152,7 +151,7 @@ class tst_ModernPageInBrowser : public QObject {
             {QStringLiteral("image"), QStringLiteral("https://city.example/sites/logo.gif")},
             // CleanText made the line break a blank.
             {QStringLiteral("description"),
-             QStringLiteral("Wood-fired ovens </script><script>window.hit = 1</script> and a word "
+             QStringLiteral("Wood-fired ovens </style><!-- a </b> --> and a word "
                             "Pneumonoultramicroscopicsilicovolcanoconiosis-and-more-and-more-and-"
                             "more-without-a-break \u20ac5 \U0001F355")},
         };
