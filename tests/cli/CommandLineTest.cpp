@@ -291,9 +291,10 @@ INSTANTIATE_TEST_SUITE_P(
                  .words = {"publish", "--base-url", "example.org"},
                  .error = "publish: the base URL \"example.org\" does not begin with http:// or "
                           "https://"},
-        LineCase{.name = "BaseUrlTwice",
-                 .words = {"publish", "--base-url", "http://a.example", "--base-url=http://b.example"},
-                 .error = "publish: --base-url is given more than once"},
+        LineCase{
+            .name = "BaseUrlTwice",
+            .words = {"publish", "--base-url", "http://a.example", "--base-url=http://b.example"},
+            .error = "publish: --base-url is given more than once"},
         LineCase{.name = "CheckHasNoTheme",
                  .words = {"check", "--theme", "modern"},
                  .error = "check does not take the option \"--theme\""},
