@@ -22,6 +22,8 @@
 //   bytes of the size taken at the open are read; a read that comes short is a failed scan, never
 //   a shorter index. A range stopped by the cap holds the end of the search (see kLineCap), so for
 //   the search the merge never has to finish one; only a handler that goes on makes it.
+// - Shared. The read buffer, the range scanner, the line reader and the pool live in
+//   ScanParts.h; the word search (WordScan.cpp) runs them with no line cap and its own merge.
 #include "IndexScan.h"
 
 #include <sched.h>
