@@ -140,6 +140,32 @@ void SyncFolder(const fs::path& target) {
     ::close(fd);
 }
 
+/// What a killed backup of `target` left goes first; then a fresh name beside it, the owner's
+/// alone, in `temp`.
+void StartTemporaryFile(const fs::path& target, TemporaryFile& temp) {
+    RemoveLeftTempFiles(target);
+    fs::path name;
+    temp.fd = CreateTempFileFor(target, 0600, name);
+    if (temp.fd < 0) {
+        const int error = errno;
+        FileError(
+            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(error) + ".",
+            target);
+    }
+    temp.path = name.string();
+}
+
+/// The whole copy in `temp` made durable and put in place of `target`.
+void FinishTemporaryFile(TemporaryFile& temp, const fs::path& target, bool force) {
+    if (::fsync(temp.fd) != 0)
+        FileError(
+            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
+            target);
+    MoveIntoPlace(temp.path, target, force);
+    temp.kept = true;
+    SyncFolder(target);
+}
+
 /// pg_dump's words when it fails: the last line of what it wrote to its standard error.
 std::string LastLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -152,15 +178,8 @@ std::int64_t BackupServer(const std::string& uri, const fs::path& target,
                           const BackupOptions& options) {
     CheckTarget(fs::path(), target, options.force);
     const std::int64_t listings = DirectoryCursor(OpenStore(uri, false)).RecordCount();
-    RemoveLeftTempFiles(target);
     TemporaryFile temp;
-    fs::path name;
-    temp.fd = CreateTempFileFor(target, 0600, name);  // a dump is as private as can be
-    if (temp.fd < 0)
-        FileError(
-            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
-            target);
-    temp.path = name.string();
+    StartTemporaryFile(target, temp);  // a dump is as private as can be
 
     int errors[2];
     if (::pipe2(errors, O_CLOEXEC) != 0)
@@ -195,13 +214,7 @@ std::int64_t BackupServer(const std::string& uri, const fs::path& target,
                       ? "pg_dump is not installed; nothing was backed up."
                       : "pg_dump failed: " + LastLine(said) + "; nothing was backed up.",
                   target);
-    if (::fsync(temp.fd) != 0)
-        FileError(
-            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
-            target);
-    MoveIntoPlace(temp.path, target, options.force);
-    temp.kept = true;
-    SyncFolder(target);
+    FinishTemporaryFile(temp, target, options.force);
     return listings;
 }
 
@@ -236,18 +249,8 @@ std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
             "The database file " + Quoted(source) + " has no table porvik; nothing to back up.",
             source);
 
-    // What a killed backup of this target left goes first; then a fresh name beside it.
-    RemoveLeftTempFiles(target);
     TemporaryFile temp;
-    fs::path name;
-    temp.fd = CreateTempFileFor(target, 0600, name);
-    if (temp.fd < 0) {
-        const int error = errno;
-        FileError(
-            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(error) + ".",
-            target);
-    }
-    temp.path = name.string();
+    StartTemporaryFile(target, temp);
     // The copy is no more open to others than the database is.
     ::fchmod(temp.fd, sourceStat.st_mode & 0666);
 
@@ -279,14 +282,7 @@ std::int64_t BackupDatabase(const fs::path& source, const fs::path& target,
         FileError("The backup " + Quoted(target) + " cannot be finished: " + to.Error() + ".",
                   target);
     to.db = nullptr;
-    if (::fsync(temp.fd) != 0)
-        FileError(
-            "The backup " + Quoted(target) + " cannot be written: " + std::strerror(errno) + ".",
-            target);
-
-    MoveIntoPlace(temp.path, target, options.force);
-    temp.kept = true;
-    SyncFolder(target);
+    FinishTemporaryFile(temp, target, options.force);
     return listings;
 }
 
