@@ -5,13 +5,15 @@
 #include <iostream>
 
 #include "cli/BatchCommands.h"
+#include "files/ShownText.h"
 
 namespace porvik {
 
 int RunCommandLine(int argc, char** argv, const StartUpHooks& hooks) {
     CommandLine line = ParseCommandLine(argc, argv);
     if (!line.error.empty()) {
-        std::cerr << "porvik: " << line.error << "\n" << kHelpPointer;
+        // The words may come from file names: their control characters are shown, not acted on.
+        std::cerr << "porvik: " << ShownWithControls(line.error) << "\n" << kHelpPointer;
         return 2;
     }
     if (line.help) {

@@ -157,6 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{.name = "UnknownCommand",
                  .words = {"write-all"},
                  .error = "unknown command \"write-all\""},
+        // A word that a script took from a file name: shown, its escape sequence not acted on.
+        LineCase{.name = "UnknownCommandWithControlCharacters",
+                 .words = {"\x1B]0;title\x07"},
+                 .error = "unknown command \"\\e]0;title\\x07\""},
+        LineCase{.name = "PositionWithControlCharacters",
+                 .words = {"write-page", "1\x1B[2J"},
+                 .error = "write-page: POS must be a whole number (1 for the first listing), not "
+                          "\"1\\e[2J\""},
         LineCase{.name = "UnknownOption",
                  .words = {"--verbose", "write-index"},
                  .error = "unknown option \"--verbose\""},
