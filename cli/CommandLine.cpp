@@ -7,6 +7,7 @@
 
 #include "cli/CommandTable.h"
 #include "directory/DirectoryCursor.h"
+#include "directory/Listing.h"
 #include "files/PorvikError.h"
 
 namespace porvik {
@@ -249,6 +250,40 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     return line;
 }
 
+/// The field table for --help: each field's name and limit, what it holds and where the site
+/// uses it, wrapped to 80 columns.
+std::string FieldsHelp() {
+    constexpr std::size_t kIndent = 19, kWidth = 80;
+    std::string text =
+        "\nFields of a listing (the columns of the table porvik; the number is the\n"
+        "most characters the editor's box takes):\n";
+    const auto wrapped = [&](std::string line, const std::string& words) {
+        std::size_t at = 0;
+        while (at < words.size()) {
+            std::size_t end = words.find(' ', at);
+            if (end == std::string::npos) end = words.size();
+            const std::string word = words.substr(at, end - at);
+            if (line.size() > kIndent && line.size() + 1 + word.size() > kWidth) {
+                text += line + "\n";
+                line = std::string(kIndent, ' ');
+            } else if (line.size() > kIndent) {
+                line += ' ';
+            }
+            line += word;
+            at = end + 1;
+        }
+        text += line + "\n";
+    };
+    for (const FieldDescription& f : FieldTable()) {
+        std::string head = "  " + std::string(f.name);
+        head.resize(15, ' ');
+        const std::string limit = f.limit ? std::to_string(f.limit) : "-";
+        head += std::string(3 - limit.size(), ' ') + limit + " ";
+        wrapped(head, std::string(f.holds) + "; on the site: " + f.site);
+    }
+    return text;
+}
+
 std::string UsageText() {
     std::string text =
         "Usage: porvik [--database FILE] [COMMAND]\n"
@@ -266,7 +301,8 @@ std::string UsageText() {
            "                       a postgresql:// or postgres:// URI names a server\n"
            "                       database (its password in ~/.pgpass, never in the URI)\n"
            "  -h, --help           show this text\n"
-           "  --version            show the program's version\n";
+           "  --version            show the program's version\n" +
+           FieldsHelp();
 }
 
 }  // namespace porvik

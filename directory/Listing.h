@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,19 @@ struct Listing {
     const FieldValue& operator[](int pos) const { return fields.at(static_cast<size_t>(pos)); }
     bool operator==(const Listing&) const = default;
 };
+
+/// What the program knows of one field.
+struct FieldDescription {
+    const char* name;   ///< the column's name: "FILENO", "GRAP_LINK", "Description"
+    const char* label;  ///< the editor's caption beside its box; empty for STATE and ZIP
+    int limit;          ///< most characters the editor's box takes; 0: no limit
+    const char* holds;  ///< what the field holds, for the operator
+    const char* site;   ///< where the published site uses it
+};
+
+/// The 21 fields in position order: the one table behind the names, limits and captions, the
+/// editor's tooltips, `porvik --help`, the manual page and the README.
+std::span<const FieldDescription, kFieldCount> FieldTable();
 
 /// Column name of a field ("FILENO", "GRAP_LINK", "Description", ...).
 const char* FieldName(int pos);

@@ -69,6 +69,16 @@ bool IsMultiLine(int pos) {
     return pos >= Description;
 }
 
+/// The tooltip of field i's caption: the engine's description of the field.
+QString FieldTip(int pos) {
+    const FieldDescription& f = FieldTable()[static_cast<std::size_t>(pos)];
+    QString tip = QStringLiteral("%1: %2.\nOn the site: %3.")
+                      .arg(QString::fromLatin1(f.name), QString::fromUtf8(f.holds),
+                           QString::fromUtf8(f.site));
+    if (f.limit > 0) tip += QStringLiteral("\nUp to %1 characters.").arg(f.limit);
+    return tip;
+}
+
 }  // namespace
 
 const QString frmPorvik::kDataErrorPrefix = QStringLiteral("Data error event hit err:");
@@ -126,7 +136,10 @@ void frmPorvik::BuildControls() {
             label->setObjectName(QStringLiteral("lblLabels_%1").arg(i));
             label->move(place);
             label->adjustSize();
+            label->setToolTip(FieldTip(i));
             lblLabels_[static_cast<size_t>(i)] = label;
+        } else {
+            box->setToolTip(FieldTip(i));  // STATE and ZIP have no caption of their own
         }
     }
     lblURL_ = new QLabel(QStringLiteral("URL"), client);

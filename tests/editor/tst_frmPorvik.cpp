@@ -98,6 +98,23 @@ class TestFrmPorvik : public porvik::test::EditorWindowFixture {
         QVERIFY(!w->findChild<QLabel*>("lblLabels_8"));
     }
 
+    // Each caption (and the boxes of STATE and ZIP, which have none) tells what its field holds,
+    // where the site uses it and its limit, from the engine's table.
+    void captionsExplainTheirFields() {
+        auto w = Open(ThreeListings());
+        for (int i = 0; i < porvik::kFieldCount; ++i) {
+            const porvik::FieldDescription& f = porvik::FieldTable()[static_cast<size_t>(i)];
+            auto* label = w->findChild<QLabel*>(QStringLiteral("lblLabels_%1").arg(i));
+            const QString tip = label ? label->toolTip() : Find<QWidget>(*w, BoxName(i))->toolTip();
+            QVERIFY2(
+                tip.startsWith(QString::fromLatin1(f.name) + ": " + QString::fromUtf8(f.holds)),
+                qPrintable(tip));
+            QVERIFY(tip.contains(QStringLiteral("On the site: ") + QString::fromUtf8(f.site)));
+            QCOMPARE(tip.contains(QStringLiteral("Up to %1 characters").arg(f.limit)), f.limit > 0);
+        }
+        QVERIFY(Find<QLabel>(*w, "lblLabels_15")->toolTip().contains("replacing NAME"));
+    }
+
     void boxesAcceptAtMostTheirLimit_data() {
         QTest::addColumn<int>("pos");
         QTest::addColumn<int>("limit");
