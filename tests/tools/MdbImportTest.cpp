@@ -288,6 +288,14 @@ std::string RowDamaged() {
     return bytes;
 }
 
+/// The fixture with the column count in the definition of Shippers made larger than the
+/// columns it describes: libmdb gives no column list for the table.
+std::string ColumnsDamaged() {
+    std::string bytes = ReadBytes(kNwind);
+    bytes.at(1189914) = '\xFF';
+    return bytes;
+}
+
 void PrintTo(const RefusalCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -383,7 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {{NAME, "CompanyName"}},
                     "MDB, table Customers: the table counts 91 rows, but 90 were read; the file "
                     "is damaged or cut short.",
-                    RowDamaged}));
+                    RowDamaged},
+        RefusalCase{"ColumnsTheTableCannotGive",
+                    "",
+                    "Shippers",
+                    {{NAME, "CompanyName"}},
+                    "The Access database MDB lists the table Shippers, but its columns cannot be "
+                    "read; the file is damaged or cut short.",
+                    ColumnsDamaged}));
 
 // --- values as text ---------------------------------------------------------------------------
 
