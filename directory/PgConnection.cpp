@@ -7,12 +7,16 @@
 
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "files/PorvikError.h"
 
 namespace porvik::pg {
 
 namespace {
+
+/// How long a connection attempt waits for the server, in seconds (libpq's connect_timeout).
+constexpr const char* kConnectSeconds = "10";
 
 [[noreturn]] void Refuse(const std::string& message, const std::string& where) {
     throw PorvikError(PorvikError::Kind::Data, message, where);
@@ -95,13 +99,23 @@ Connection::~Connection() {
 void Connection::Connect() {
     const std::string app = OperatorName();
     for (;;) {
-        // The URI is expanded as the dbname; the keywords after it override what it sets.
-        const char* keys[] = {"dbname", "application_name", "client_encoding", "password", nullptr};
-        const char* values[] = {uri_.c_str(), app.c_str(), "UTF8",
-                                password_.empty() ? nullptr : password_.c_str(), nullptr};
-        if (password_.empty()) keys[3] = nullptr;
+        // The URI is expanded as the dbname: it overrides the keywords before it, and those
+        // after it override what it sets. A server that does not answer ends the attempt after
+        // kConnectSeconds instead of holding the window or the command for as long as the
+        // network does; the URI's connect_timeout, or PGCONNECT_TIMEOUT, chooses another.
+        std::vector<const char*> keys, values;
+        const auto add = [&](const char* key, const char* value) {
+            keys.push_back(key);
+            values.push_back(value);
+        };
+        if (!std::getenv("PGCONNECT_TIMEOUT")) add("connect_timeout", kConnectSeconds);
+        add("dbname", uri_.c_str());
+        add("application_name", app.c_str());
+        add("client_encoding", "UTF8");
+        if (!password_.empty()) add("password", password_.c_str());
+        add(nullptr, nullptr);
         PQfinish(conn_);
-        conn_ = PQconnectdbParams(keys, values, 1);
+        conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
         if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
             PQsetNoticeProcessor(
                 conn_, [](void*, const char*) {}, nullptr);  // no chatter

@@ -1,17 +1,26 @@
 // What only the server store does: its trigger stamps and records changes made by any tool,
-// walks read one snapshot while others write, a password in the URI is refused, and a server
-// killed during an Update leaves no half row and lets the same cursor go on after a restart.
+// walks read one snapshot while others write, a password in the URI is refused, a server that
+// never answers ends the open, and a server killed during an Update leaves no half row and lets
+// the same cursor go on after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "directory/TableWalk.h"
 #include "files/PorvikError.h"
 #include "tests/support/StoreCases.h"
+#include "tests/support/TempFolder.h"
 
 namespace porvik::test {
 namespace {
@@ -98,6 +107,49 @@ TEST_F(ServerStore, APasswordInTheUriIsRefusedWithoutShowingIt) {
             EXPECT_EQ(e.where().find("s3cret-word"), std::string::npos) << e.where();
         }
     }
+}
+
+// A server that takes the connection and never answers, here a socket that nobody reads, ends
+// the open with an error after the connect timeout instead of holding the window for ever. The
+// open runs in a child process so that a hang is a failure, not a test that never ends.
+TEST(SilentServer, EndsTheOpenWithAnErrorInsteadOfHoldingIt) {
+    TempFolder folder;
+    const std::string socketPath = (folder / ".s.PGSQL.5432").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::unsetenv("PGCONNECT_TIMEOUT");  // the program's own timeout
+        std::string message = "opened";
+        try {
+            OpenStore("postgresql:///porvik?host=" + folder.path().string());
+        } catch (const PorvikError& e) {
+            message = e.what();
+        }
+        (void)!::write(said[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    pollfd wait{said[0], POLLIN, 0};
+    const bool ended = ::poll(&wait, 1, 60'000) == 1;
+    if (!ended) ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    char buffer[1024];
+    const ssize_t n = ended ? ::read(said[0], buffer, sizeof buffer) : 0;
+    ::close(said[0]);
+    ::close(listener);
+    ASSERT_TRUE(ended) << "the open still waited after a minute";
+    const std::string message(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    EXPECT_NE(message.find("cannot be reached"), std::string::npos) << message;
 }
 
 TEST_F(ServerStore, TablesAreMadeOnlyWhenAsked) {
