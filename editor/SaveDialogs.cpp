@@ -8,6 +8,7 @@
 
 #include "directory/Listing.h"
 #include "editor/QtOperator.h"
+#include "files/ShownText.h"
 
 namespace porvik {
 
@@ -22,8 +23,11 @@ QString Shown(const FieldValue& value) {
 /// Escape and the close box give.
 SaveChoice Ask(QWidget* parent, const QString& text,
                const std::vector<std::pair<QString, SaveChoice>>& buttons, SaveChoice escape) {
-    QMessageBox box(QMessageBox::Warning, QtOperator::DialogTitle(), text, QMessageBox::NoButton,
-                    parent);
+    // The text names values that may come from an imported file: their control characters
+    // are shown.
+    QMessageBox box(QMessageBox::Warning, QtOperator::DialogTitle(),
+                    QString::fromStdString(ShownKeepingLines(text.toStdString())),
+                    QMessageBox::NoButton, parent);
     std::vector<std::pair<QPushButton*, SaveChoice>> made;
     for (const auto& [label, choice] : buttons) {
         QPushButton* b = box.addButton(

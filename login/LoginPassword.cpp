@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "files/ShownText.h"
 #include "login/SettingsFile.h"
 
 namespace porvik {
@@ -162,7 +163,7 @@ int SetPasswordCommand(std::istream& in, std::ostream& err, HashCost cost) {
         SetLoginPassword(first, cost);
     } catch (const std::exception& e) {
         sodium_memzero(first.data(), first.size());
-        err << "porvik: " << e.what() << "\n";
+        err << "porvik: " << ShownKeepingLines(e.what()) << "\n";
         return 1;
     }
     err << (first.empty() ? "Login password removed: the empty password logs in.\n"
