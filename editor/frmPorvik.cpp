@@ -296,9 +296,16 @@ void frmPorvik::OpenCursor() {
             if (!ok) return std::nullopt;
             return given.toStdString();
         };
+        std::error_code ec;
+        const bool missing =
+            !IsServerDatabase(database_.string()) && !std::filesystem::exists(database_, ec);
         cursor_ =
             std::make_unique<DirectoryCursor>(OpenStore(database_.string(), true, askPassword));
         openError_.clear();
+        if (missing)  // a mistyped name must not pass for an empty directory
+            createdNote_ =
+                QStringLiteral("There was no database %1, so a new, empty one was made there.")
+                    .arg(QString::fromStdString(database_.string()));
     } catch (const std::exception& e) {
         cursor_.reset();
         openError_ = QString::fromStdString(e.what());
@@ -357,8 +364,30 @@ void frmPorvik::ShowFailure(const QString& text) {
     op_.ShowMessage(text.toStdString());
 }
 
+namespace {
+
+/// Runs a writer of one page into sites/; when it fails for want of that folder, the message
+/// says where it was looked for and how it is made.
+void IntoSitesFolder(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const PorvikError& e) {
+        std::error_code ec;
+        if (e.kind() != PorvikError::Kind::File || std::filesystem::is_directory("sites", ec))
+            throw;
+        throw PorvikError(PorvikError::Kind::File,
+                          "There is no folder sites in " +
+                              std::filesystem::current_path(ec).string() +
+                              ", where the page is written. File > Publish Site... makes it "
+                              "(with the page of every listing); or make the folder yourself.",
+                          "sites");
+    }
+}
+
+}  // namespace
+
 void frmPorvik::Command1_Click() {
-    Run([this] { WriteListingPage(Cursor(), op_); });
+    Run([this] { IntoSitesFolder([this] { WriteListingPage(Cursor(), op_); }); });
 }
 
 void frmPorvik::Menu_File_Write_Index_Click() {
@@ -366,7 +395,7 @@ void frmPorvik::Menu_File_Write_Index_Click() {
 }
 
 void frmPorvik::Menu_File_Write_Page_Click() {
-    Run([this] { WriteMenuPage(Cursor(), op_); });
+    Run([this] { IntoSitesFolder([this] { WriteMenuPage(Cursor(), op_); }); });
 }
 
 void frmPorvik::Menu_File_Export_Email_Click() {
@@ -570,6 +599,14 @@ void frmPorvik::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     if (!cursor_ && !openError_.isEmpty()) Data1_Error(openError_);
+    if (!createdNote_.isEmpty()) {
+        // Told without holding up whoever shows the window: the box waits for its OK alone.
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QtOperator::DialogTitle(),
+                                    std::exchange(createdNote_, {}), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        QMetaObject::invokeMethod(box, &QDialog::open, Qt::QueuedConnection);
+    }
 }
 
 }  // namespace porvik

@@ -148,6 +148,7 @@ class frmPorvik : public QMainWindow {
     std::filesystem::path database_;
     std::unique_ptr<DirectoryCursor> cursor_;  // outlives binding_, which observes it
     QString openError_;
+    QString createdNote_;  ///< said once when the window is first shown
     QtOperator op_;
     RecordSearch search_;
 

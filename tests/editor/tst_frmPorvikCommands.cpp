@@ -88,6 +88,50 @@ class TestFrmPorvikCommands : public porvik::test::EditorWindowFixture {
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 2"));
     }
 
+    // A mistyped database name makes a new, empty database; the window says so, once.
+    void newDatabaseIsToldOnce() {
+        const fs::path missing = folder_->path() / "mistyped.db";
+        DialogDriver driver;
+        auto w = std::make_unique<frmPorvik>(missing);
+        w->show();
+        QTRY_COMPARE(driver.seen.size(), size_t{1});
+        QCOMPARE(driver.seen[0].text,
+                 QStringLiteral("There was no database %1, so a new, empty one was made there.")
+                     .arg(QString::fromStdString(missing.string())));
+        QVERIFY(fs::exists(missing));
+        w->hide();
+        w->show();
+        QTest::qWait(50);
+        QCOMPARE(driver.seen.size(), size_t{1});
+        auto again = Open({});  // an existing database: not a word
+        QTest::qWait(50);
+        QCOMPARE(driver.seen.size(), size_t{1});
+    }
+
+    // Write Page (button and menu) without a sites folder says where it looked and what makes it.
+    void writePageWithoutSitesSaysWhere_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("button") << QString();
+        QTest::newRow("menu page") << "&File > Write &Page";
+    }
+    void writePageWithoutSitesSaysWhere() {
+        QFETCH(QString, entry);
+        auto w = Open(ThreeListings());
+        fs::remove(folder_->path() / "sites");
+        DialogDriver driver;
+        if (entry.isEmpty())
+            Click(*w, "Command1");
+        else
+            Menu(*w, entry)->trigger();
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QCOMPARE(driver.seen[0].text,
+                 QStringLiteral("There is no folder sites in %1, where the page is written. File "
+                                "> Publish Site... makes it (with the page of every listing); or "
+                                "make the folder yourself.")
+                     .arg(QString::fromStdString(fs::current_path().string())));
+        QVERIFY(!fs::exists(folder_->path() / "sites"));
+    }
+
     void f6CopiesFromAnyBox() {
         auto w = Open(ThreeListings());
         Find<QWidget>(*w, BoxName(19))->setFocus();
