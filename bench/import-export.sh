@@ -4,7 +4,9 @@
 #   porvik import-csv  against  sqlite3 DB '.import --csv --skip 1 FILE porvik'  (target <= 2x)
 #   porvik export-csv  against  sqlite3 -csv DB 'select * from porvik' > FILE     (target <= 1.5x)
 # each into or from the same schema, best of N runs, and the peak memory of porvik's runs
-# (target under 32 MB for both).
+# (target under 32 MB for both), also over hostile files it refuses (a line of 20 million
+# commas, a value of 64 MiB, a sparse file of 200 GB of NUL bytes: under 32 MB, each refused
+# within a second).
 #   bench/import-export.sh [build-folder] [listings] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,7 +52,9 @@ peak_kb() {
     $1
     /usr/bin/time -f %M -o "$work/peak" bash -c "$(declare -f "$2"); $(declare -p work csv porvik db); $2" \
         >/dev/null 2>&1
-    cat "$work/peak"  # the peak of bash and its children: the largest, porvik or sqlite3
+    # the peak of bash and its children: the largest, porvik or sqlite3 (after the line of a
+    # failed command's status)
+    tail -n 1 "$work/peak"
 }
 nothing() { :; }
 
@@ -81,3 +85,22 @@ awk -v ik="$ik" -v nk="$nk" -v ek="$ek" 'BEGIN {
     printf "peak memory: import-csv %.1f MB, into a new file %.1f MB, export-csv %.1f MB (target under 32 MB) %s\n",
         ik / 1024, nk / 1024, ek / 1024, (ik < 32768 && nk < 32768 && ek < 32768) ? "ok" : "MISSED"
 }'
+
+# Hostile files: each is refused; its peak memory and time (one run) against the same bound.
+printf 'NAME\n' >"$work/commas.csv"
+head -c 20000000 /dev/zero | tr '\0' , >>"$work/commas.csv"
+printf '\n' >>"$work/commas.csv"
+{ printf 'NAME\n"'; head -c $((64 << 20)) /dev/zero | tr '\0' x; printf '"\n'; } >"$work/long.csv"
+truncate -s 200G "$work/zeros.csv"
+import_hostile() { "$porvik" --database "$work/hostile.db" import-csv "$csv"; }
+for hostile in commas long zeros; do
+    csv="$work/$hostile.csv"  # peak_kb hands csv to the command
+    start=$(date +%s%N)
+    kb=$(peak_kb nothing import_hostile)
+    ms=$((($(date +%s%N) - start) / 1000000))
+    [[ -e $work/hostile.db ]] && { echo "$hostile.csv was imported" >&2; exit 1; }
+    awk -v f="$hostile.csv" -v kb="$kb" -v ms="$ms" 'BEGIN {
+        printf "refused %-10s peak %.1f MB, %d ms (target under 32 MB, 1 s) %s\n",
+            f, kb / 1024, ms, (kb < 32768 && ms < 1000) ? "ok" : "MISSED"
+    }'
+done
