@@ -119,6 +119,13 @@ void Connection::Connect() {
         if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
             PQsetNoticeProcessor(
                 conn_, [](void*, const char*) {}, nullptr);  // no chatter
+            // A row that another session holds locked (a psql transaction left open) is waited
+            // for as long as the file's busy timeout, then the change is refused and kept, not
+            // waited for with the window frozen; a lock_timeout that the role, the database or
+            // the URI's options set is kept.
+            PQclear(PQexec(conn_,
+                           "SELECT set_config('lock_timeout', '5s', false) "
+                           "WHERE current_setting('lock_timeout') = '0'"));
             ++generation_;
             return;
         }

@@ -152,6 +152,44 @@ TEST(SilentServer, EndsTheOpenWithAnErrorInsteadOfHoldingIt) {
     EXPECT_NE(message.find("cannot be reached"), std::string::npos) << message;
 }
 
+// A row that another session holds locked is waited for a while, then the Update is refused and
+// the change kept for a later one. The holder, a psql session, lets go by itself after a minute:
+// an Update that waited that long goes through and fails the test instead of hanging it.
+TEST_F(ServerStore, ARowLockedByAnotherSessionRefusesTheUpdateAfterAWhile) {
+    db->Add({MakeListing({{NAME, "Alpha"}})});
+    auto c = db->Open();
+    const std::string holderName = "porvik-lock-holder-" + std::to_string(getpid());
+    FILE* holder = popen(("PGAPPNAME='" + holderName + "' psql -X -q -h '" + TestServerSocket() +
+                          "' -d '" + db->serverDb() +
+                          "' -c \"BEGIN; SELECT 1 FROM porvik FOR UPDATE; SELECT pg_sleep(60)\" "
+                          ">/dev/null 2>&1")
+                             .c_str(),
+                         "r");
+    ASSERT_NE(holder, nullptr);
+    const std::string holding = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
+                                holderName + "' AND wait_event = 'PgSleep'";
+    for (int i = 0; i < 100 && ServerRows(db->serverDb(), holding) != std::vector<std::string>{"1"};
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c->Edit();
+    c->SetField(NAME, "Mine");
+    bool refused = false;
+    try {
+        c->Update();
+    } catch (const PorvikError& e) {
+        refused = true;
+        EXPECT_NE(std::string(e.what()).find("lock"), std::string::npos) << e.what();
+    }
+    ServerSql(db->serverDb(),
+              "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+                  holderName + "'");
+    pclose(holder);
+    EXPECT_TRUE(refused) << "the Update waited until the lock was let go";
+    EXPECT_EQ(c->GetEditMode(), DirectoryCursor::EditMode::Editing);  // the change is kept
+    c->Update();
+    EXPECT_EQ(db->All().at(0)[NAME], "Mine");
+}
+
 TEST_F(ServerStore, TablesAreMadeOnlyWhenAsked) {
     FreshDatabase bare(StoreKind::Server);
     try {
