@@ -345,7 +345,8 @@ class ListingRules {
 std::string FindingLine(const PublishFinding& finding) {
     return std::to_string(finding.position) + " \"" + ShownWithControls(finding.fileno) + "\" " +
            FieldName(finding.field) + ": " +
-           (finding.severity == Severity::Error ? "error: " : "warning: ") + finding.text;
+           (finding.severity == Severity::Error ? "error: " : "warning: ") +
+           ShownWithControls(finding.text);  // a text may quote a path built from a value
 }
 
 void CheckListing(const Listing& listing, std::int64_t position, const std::filesystem::path& site,

@@ -262,6 +262,14 @@ TEST(FindingLineTest, PositionFileNumberFieldSeverityAndText) {
     EXPECT_EQ(FindingLine({3, "", FILENO, Severity::Error, "none"}), "3 \"\" FILENO: error: none");
     EXPECT_EQ(FindingLine({3, "a\nb", FILENO, Severity::Error, "x"}),
               "3 \"a\\nb\" FILENO: error: x");
+    // A picture's missing file is named by the path its escapes decode to: shown visibly too.
+    TempFolder folder;
+    std::vector<PublishFinding> found;
+    CheckListing(MakeListing({{FILENO, "1"}, {GRAPHICS, "a%1B]0;x%07.gif"}}), 1, folder.path(),
+                 found);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string line = FindingLine(found[0]);
+    EXPECT_NE(line.find("a\\e]0;x\\x07.gif does not exist"), std::string::npos) << line;
 }
 
 /// The whole-table check over a real cursor.
