@@ -11,16 +11,13 @@
 #include <string>
 
 #include "files/PorvikError.h"
+#include "tests/support/FuzzFiles.h"
 #include "tools/CsvImport.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
+using porvik::test::FuzzCheck;
+using porvik::test::FuzzFolder;
 
 class QuietOperator : public porvik::Operator {
   public:
@@ -30,26 +27,10 @@ class QuietOperator : public porvik::Operator {
     void ReportProgress(std::int64_t, std::int64_t) override {}
 };
 
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        char name[] = "/tmp/porvik-fuzz-csv-XXXXXX";
-        Check(::mkdtemp(name) != nullptr, "no temporary folder");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Folder(), ec);
-        });
-        return std::filesystem::path(name);
-    }();
-    return folder;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::filesystem::path csv = Folder() / "in.csv";
-    std::FILE* file = std::fopen(csv.c_str(), "wb");
-    Check(file != nullptr, "cannot write the input");
-    Check(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0, "short write");
+    const std::filesystem::path csv = porvik::test::WriteFuzzInput("in.csv", data, size);
     porvik::ImportOptions options;
     options.dryRun = true;
     for (const porvik::CsvEncoding encoding :
@@ -57,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QuietOperator op;
         try {
             const porvik::ImportSummary summary =
-                porvik::ImportCsv(csv, Folder() / "p.db", options, encoding, op);
-            Check(summary.added >= 0 && summary.dryRun, "a dry run that is none");
+                porvik::ImportCsv(csv, FuzzFolder() / "p.db", options, encoding, op);
+            FuzzCheck(summary.added >= 0 && summary.dryRun, "a dry run that is none");
         } catch (const porvik::PorvikError& e) {
             const std::string text = e.what();
-            Check(text.find(csv.string()) != std::string::npos ||
-                      text.find((Folder() / "p.db").string()) != std::string::npos,
-                  "an error that names neither file");
+            FuzzCheck(text.find(csv.string()) != std::string::npos ||
+                          text.find((FuzzFolder() / "p.db").string()) != std::string::npos,
+                      "an error that names neither file");
         }
     }
     return 0;
