@@ -66,9 +66,10 @@ struct PublishReport {
 /// every page, the list and the search page, and robots.txt when missing. Never email.txt. Both
 /// walks read one snapshot of the table; the cursor ends on the last listing. A theme or base
 /// URL given is remembered once the site is written. A file whose bytes are already the new ones
-/// is left untouched (OutputFile), so only what changed gets a new time (the sitemap's lastmod). A base URL that BaseUrlRefusal refuses is
-/// refused (Kind::Usage) before anything is written. Failures throw PorvikError naming the file;
-/// pages written before the failure stay, newsites.htm and porvik.txt keep their previous content.
+/// is left untouched (OutputFile), so only what changed gets a new time (the sitemap's lastmod). A
+/// base URL that BaseUrlRefusal refuses is refused (Kind::Usage) before anything is written.
+/// Failures throw PorvikError naming the file; pages written before the failure stay, newsites.htm
+/// and porvik.txt keep their previous content.
 PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options);
 
 /// "Published 91 pages, newsites.htm with 91 entries, porvik.txt with 91 listings in DIR;

@@ -3,8 +3,8 @@
 // script element, and the list A to Z in pages of 1,000.
 #include <gtest/gtest.h>
 
-#include "site/ModernPages.h"
 #include "files/OutputFile.h"
+#include "site/ModernPages.h"
 #include "tests/site/SampleListings.h"
 #include "tests/support/TempFolder.h"
 
