@@ -36,6 +36,11 @@ constexpr OptionForm kCheckOptions[] = {
     {.name = "--quiet", .once = true},
     {.name = "--links", .once = true},
 };
+constexpr OptionForm kDeployOptions[] = {
+    {.name = "--site", .value = "DIR", .once = true, .nonEmpty = true},
+    {.name = "--dry-run", .once = true},
+    {.name = "--delete-orphans", .once = true},
+};
 constexpr OptionForm kImportMdbOptions[] = {
     {.name = "--table", .value = "NAME", .once = true, .nonEmpty = true},
     {.name = "--map", .value = "FIELD=COLUMN", .check = CheckMapOption},
@@ -103,6 +108,22 @@ constexpr CommandForm kCommands[] = {
               "                       prints only the counts; exit 1 when there is an error.\n"
               "                       --links: every link and picture address of the pages in\n"
               "                       DIR that leads to no file of the site instead\n"},
+    {.name = "deploy",
+     .operands = kDestination,
+     .options = kDeployOptions,
+     .needs = "DESTINATION, where rsync puts the site (host:path, user@host:path or a folder)",
+     .takes = "one DESTINATION",
+     .wording = Wording::Site,
+     .handler = RunDeploy,
+     .usage = "  deploy [--site DIR] [--dry-run] [--delete-orphans] DESTINATION\n"
+              "                       send the site published into DIR to DESTINATION by rsync\n"
+              "                       (host:path, user@host:path or a folder), only the files\n"
+              "                       that differ: the pages, newsites.htm as sites/newsites.htm,\n"
+              "                       porvik.txt, the support pages, the sitemap, robots.txt,\n"
+              "                       graphics/ and the listings' pictures; never email.txt, a\n"
+              "                       database or a dot file. --dry-run lists what would be sent\n"
+              "                       and changes nothing; --delete-orphans deletes there the\n"
+              "                       pages no listing has\n"},
     {.name = "set-password",
      .database = Needs::StartUp,
      .usage = "  set-password         set the password that the login asks for\n"},

@@ -1,4 +1,5 @@
-// SiteCommands: the handlers of `porvik publish` and `porvik check`, and their reports.
+// SiteCommands: the handlers of `porvik publish`, `porvik check` and `porvik deploy`, and their
+// reports.
 #include "cli/SiteCommands.h"
 
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "site/SearchIndex.h"
 #include "site/SitePublisher.h"
 #include "site/SiteSettings.h"
+#include "tools/SiteDeploy.h"
 
 namespace porvik {
 
@@ -98,6 +100,24 @@ int RunCheck(CommandRun& run) {
                             run.out);
     return CheckOn(*run.cursor, run.line.Value("--site", "."), run.line.Has("--quiet"), run.op,
                    run.out);
+}
+
+int RunDeploy(CommandRun& run) {
+    DeployOptions options;
+    options.site = run.line.Value("--site", ".");
+    options.dryRun = run.line.Has("--dry-run");
+    options.deleteOrphans = run.line.Has("--delete-orphans");
+    options.destination = run.line.operands.at(0);
+    options.output = [&run](const std::string& line) { run.out << line << "\n" << std::flush; };
+    const DeployReport report = DeploySite(*run.cursor, options);
+    if (!options.deleteOrphans) {
+        for (const std::string& page : report.orphans) {
+            run.err << "No listing has the page sites/" << ShownWithControls(page)
+                    << " any more; it was not deleted there.\n";
+        }
+    }
+    run.err << DeploySummary(report, options) << "\n" << std::flush;
+    return 0;
 }
 
 int RunPublish(CommandRun& run) {

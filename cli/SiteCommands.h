@@ -1,6 +1,6 @@
-// SiteCommands: the batch commands over the whole site, `publish` and `check` (their rows, with
-// the options --site DIR, --keep-going, --theme, --base-url, --quiet and --links, are in the
-// command table).
+// SiteCommands: the batch commands over the whole site, `publish`, `check` and `deploy` (their
+// rows, with the options --site DIR, --keep-going, --theme, --base-url, --quiet, --links,
+// --dry-run and --delete-orphans, are in the command table).
 #pragma once
 
 #include <string>
@@ -18,5 +18,8 @@ int RunCheck(CommandRun& run);
 int RunPublish(CommandRun& run);
 /// The usage error of a --base-url value (BaseUrlRefusal), or "".
 std::string CheckBaseUrlOption(const std::string& value, const std::vector<std::string>& before);
+/// deploy [--site DIR] [--dry-run] [--delete-orphans] DESTINATION: what rsync prints goes to
+/// `out`, the orphans not deleted and the summary to `err`; a failed rsync throws (exit 1).
+int RunDeploy(CommandRun& run);
 
 }  // namespace porvik

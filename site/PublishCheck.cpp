@@ -322,8 +322,9 @@ class ListingRules {
             Address(GRAPHICS);
             return;
         }
-        if (value.starts_with('/')) return;  // from the web server's root: not known here
-        const std::filesystem::path file = InFolder(site_, "sites") / RelativeFileOf(value);
+        const std::optional<std::string> name = PictureFileOf(listing_[GRAPHICS]);
+        if (!name) return;  // from the web server's root: not known here
+        const std::filesystem::path file = InFolder(site_, "sites") / *name;
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) {
             Add(GRAPHICS, Severity::Warning,
@@ -341,6 +342,14 @@ class ListingRules {
 };
 
 }  // namespace
+
+std::optional<std::string> PictureFileOf(const FieldValue& graphics) {
+    if (!UsablePictureAddress(graphics)) return std::nullopt;
+    const std::string_view value = *graphics;
+    if (!SchemeOf(value).empty() || BeginsWithWww(value) || value.starts_with('/'))
+        return std::nullopt;
+    return RelativeFileOf(value);
+}
 
 std::string FindingLine(const PublishFinding& finding) {
     return std::to_string(finding.position) + " \"" + ShownWithControls(finding.fileno) + "\" " +

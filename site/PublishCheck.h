@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,6 +43,11 @@ std::string FindingLine(const PublishFinding& finding);
 /// addresses are looked up there). Appends the findings, errors first, in field order.
 void CheckListing(const Listing& listing, std::int64_t position, const std::filesystem::path& site,
                   std::vector<PublishFinding>& out);
+
+/// The file inside the site's sites/ folder that a GRAPHICS value names as the listing's picture
+/// (a relative address: up to "?" or "#", %XX decoded); none for an address with a scheme, one
+/// starting "www." or "/", and a value that is no usable picture address.
+std::optional<std::string> PictureFileOf(const FieldValue& graphics);
 
 /// The check over a whole-table walk: the rules of CheckListing on every listing, a FILENO
 /// clash (two or more listings with the same present FILENO) as one error for every position

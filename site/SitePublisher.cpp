@@ -32,23 +32,6 @@ void MakeSitesFolder(const std::filesystem::path& sites) {
     }
 }
 
-/// The .htm files in `sites` whose name no listing has as FILENO. Temporary files (their names
-/// start with a dot) and anything that is not a regular file are not pages.
-std::vector<std::string> StalePages(const std::filesystem::path& sites, const SiteCheck& check) {
-    std::vector<std::string> stale;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(sites, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= 4 || !name.ends_with(".htm") || name.starts_with('.')) continue;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        if (!check.HasFileNumber(name.substr(0, name.size() - 4))) stale.push_back(name);
-    }
-    std::sort(stale.begin(), stale.end());
-    return stale;
-}
-
 void Count(const OutputFile& file, PublishReport& report) {
     ++(file.Unchanged() ? report.filesUnchanged : report.filesWritten);
 }
@@ -81,6 +64,22 @@ std::string Counted(std::int64_t n, const char* one, const char* many) {
 }
 
 }  // namespace
+
+std::vector<std::string> OrphanPages(const std::filesystem::path& sites,
+                                     const std::function<bool(const std::string&)>& hasFileNumber) {
+    std::vector<std::string> orphans;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(sites, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= 4 || !name.ends_with(".htm") || name.starts_with('.')) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        if (!hasFileNumber(name.substr(0, name.size() - 4))) orphans.push_back(name);
+    }
+    std::sort(orphans.begin(), orphans.end());
+    return orphans;
+}
 
 PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options) {
     PublishReport report(options.site);
@@ -155,7 +154,8 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
             report.listPages = 1;
         }
         report.written = true;
-        report.stalePages = StalePages(sites, report.check);
+        report.stalePages = OrphanPages(
+            sites, [&](const std::string& fileno) { return report.check.HasFileNumber(fileno); });
     }
     report.staleListPages = StaleListPages(options.site, report.listPages);
     report.supportFiles = WriteSupportFiles(options.site);

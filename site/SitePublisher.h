@@ -72,6 +72,13 @@ struct PublishReport {
 /// and porvik.txt keep their previous content.
 PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options);
 
+/// The .htm files in `sites` whose name (less ".htm") `hasFileNumber` does not know as a FILENO
+/// (file names, sorted): the pages that no listing has any more, which publishing names and
+/// leaves in place. Temporary files (their names start with a dot) and anything that is not a
+/// regular file are not pages.
+std::vector<std::string> OrphanPages(const std::filesystem::path& sites,
+                                     const std::function<bool(const std::string&)>& hasFileNumber);
+
 /// "Published 91 pages, newsites.htm with 91 entries, porvik.txt with 91 listings in DIR;
 /// 3 files written, 90 unchanged".
 std::string PublishSummary(const PublishReport& report, const std::filesystem::path& site);

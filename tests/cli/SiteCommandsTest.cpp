@@ -1,5 +1,5 @@
-// Tests of `porvik publish` and `porvik check` run from their words: their reports and exit
-// codes, on a real database in a temporary working folder.
+// Tests of `porvik publish`, `porvik check` and `porvik deploy` run from their words: their reports
+// and exit codes, on a real database in a temporary working folder.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include "cli/BatchCommands.h"
 #include "tests/cli/ParseWords.h"
 #include "tests/tools/ToolsFixture.h"
+#include "tools/SiteDeploy.h"
 
 namespace porvik::test {
 namespace {
@@ -133,6 +134,36 @@ TEST_F(SiteRunTest, TheBaseUrlIsRememberedAndCheckLinksFindsTheDeadAddresses) {
     std::ofstream("out/sites/pic.gif") << "GIF89a";
     EXPECT_EQ(Run({"check", "--site", "out", "--links", "--quiet"}), 0);
     EXPECT_EQ(out_.str(), "0 addresses lead to no file, of 20 addresses in 5 pages\n");
+}
+
+// deploy after publish: what rsync sent on standard output, the summary on standard error, the
+// destination remembered, rsync's failure as exit 1.
+TEST_F(SiteRunTest, DeploySendsThePublishedSiteAndOnlyWhatChanged) {
+    Open({MakeListing({{FILENO, "1"}, {NAME, "A"}}), MakeListing({{FILENO, "2"}, {NAME, "B"}})});
+    cursor_.reset();
+    ASSERT_EQ(Run({"publish", "--site", "out"}), 0);
+    std::ofstream("out/email.txt") << "a@x.example\r\n";
+    EXPECT_EQ(Run({"deploy", "--site", "out", "www"}), 0) << err_.str();
+    for (const char* sent :
+         {"send sites/1.htm\n", "send sites/2.htm\n", "send sites/newsites.htm\n",
+          "send porvik.txt\n", "send nosite.htm\n", "send graphics/dranovex.gif\n",
+          "Number of regular files transferred: 8\n"})
+        EXPECT_NE(out_.str().find(sent), std::string::npos) << sent << out_.str();
+    EXPECT_EQ(err_.str(), "Sent 8 of 8 files to www\n");
+    EXPECT_EQ(ReadBytes("www/sites/newsites.htm"), ReadBytes("out/newsites.htm"));
+    EXPECT_FALSE(std::filesystem::exists("www/email.txt"));
+    EXPECT_EQ(DirectoryCursor(Database()).Setting(kDeployDestinationSetting), "www");
+
+    EXPECT_EQ(Run({"deploy", "--site", "out", "www"}), 0);
+    EXPECT_EQ(err_.str(), "Sent 0 of 8 files to www\n");
+    EXPECT_NE(out_.str().find("Number of regular files transferred: 0\n"), std::string::npos);
+
+    EXPECT_EQ(Run({"deploy", "--site", "out", "missing/www"}), 1);
+    EXPECT_EQ(err_.str().rfind("porvik: Could not deploy to missing/www: ", 0), 0u) << err_.str();
+    EXPECT_EQ(Run({"deploy", "--site", "out", "--", "-e sh"}), 1);
+    EXPECT_NE(err_.str().find("starts with \"-\", which rsync would read as an option"),
+              std::string::npos)
+        << err_.str();
 }
 
 }  // namespace
