@@ -24,6 +24,7 @@
 #include "site/PublishCheck.h"
 #include "site/SitePublisher.h"
 #include "site/SiteWriters.h"
+#include "tools/SiteDeploy.h"
 
 namespace porvik {
 
@@ -435,7 +436,16 @@ void frmPorvik::Menu_File_Publish_Site_Click() {
             if (report.stalePages.size() > kNamed)
                 text += " and " + std::to_string(report.stalePages.size() - kNamed) + " more";
         }
-        op_.ShowMessage(text);
+        const std::optional<std::string> destination = RememberedDestination(c);
+        if (!destination) {
+            op_.ShowMessage(text);
+            return;
+        }
+        DeployOptions deploy;
+        deploy.destination = *destination;
+        if (!OfferDeploy(this, QString::fromStdString(text), QString::fromStdString(*destination)))
+            return;
+        op_.ShowMessage(DeploySummary(DeploySite(c, deploy), deploy) + ".");
     });
 }
 

@@ -1,7 +1,9 @@
-// frmPublishSite: the findings list and the two buttons.
+// frmPublishSite: the findings list and the two buttons; the offer to deploy.
 #include "editor/frmPublishSite.h"
 
 #include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "editor/QtOperator.h"
@@ -50,6 +52,18 @@ frmPublishSite::frmPublishSite(const SiteCheck& check, const QString& folder, QW
     layout->addWidget(lstFindings, 1);
     layout->addWidget(buttons);
     resize(640, 360);
+}
+
+bool OfferDeploy(QWidget* parent, const QString& summary, const QString& destination) {
+    QMessageBox box(QMessageBox::Question, QtOperator::DialogTitle(),
+                    summary + QStringLiteral("\n\nSend what changed to %1 now?").arg(destination),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("msgDeploy"));
+    QPushButton* deploy = box.addButton(QStringLiteral("&Deploy"), QMessageBox::AcceptRole);
+    QPushButton* later = box.addButton(QStringLiteral("&Not Now"), QMessageBox::RejectRole);
+    box.setDefaultButton(later);
+    box.exec();
+    return box.clickedButton() == deploy;
 }
 
 }  // namespace porvik

@@ -1,5 +1,5 @@
 // frmPublishSite: the check's findings before File > Publish Site writes the whole site, with the
-// choice to publish or not.
+// choice to publish or not; after it, the offer to deploy to the destination given before.
 #pragma once
 
 #include <QDialog>
@@ -25,5 +25,10 @@ class frmPublishSite : public QDialog {
     QPushButton* cmdPublish = nullptr;
     QPushButton* cmdCancel = nullptr;
 };
+
+/// After publishing, when a destination was deployed to before: the publish summary and the
+/// question whether to send the changed files there now (message box "msgDeploy", "&Deploy" or
+/// "&Not Now", the latter the default). True for deploy.
+bool OfferDeploy(QWidget* parent, const QString& summary, const QString& destination);
 
 }  // namespace porvik

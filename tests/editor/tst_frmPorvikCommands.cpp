@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "tests/editor/EditorWindowFixture.h"
+#include "tools/SiteDeploy.h"
 
 using porvik::DirectoryCursor;
 using porvik::FieldValue;
@@ -357,6 +358,59 @@ class TestFrmPorvikCommands : public porvik::test::EditorWindowFixture {
         const std::string newsites = ReadBytes("newsites.htm");
         QCOMPARE(std::count(newsites.begin(), newsites.end(), '\n'), 3L);
         QVERIFY(!fs::exists("email.txt"));
+    }
+
+    // With a destination deployed to before, the summary asks whether to send the changes there.
+    void publishSiteOffersTheDeployToTheRememberedDestination_data() {
+        QTest::addColumn<bool>("deploy");
+        QTest::newRow("deploy") << true;
+        QTest::newRow("not now") << false;
+    }
+    void publishSiteOffersTheDeployToTheRememberedDestination() {
+        QFETCH(bool, deploy);
+        auto w = Open(ThreeListings());
+        const TempFolder server;  // outside the site folder, which is refused
+        const std::string www = (server.path() / "www").string();
+        DirectoryCursor(db_).SetSetting(porvik::kDeployDestinationSetting, www);
+        QString offer;
+        QStringList messages;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return;
+            if (auto* dialog = qobject_cast<porvik::frmPublishSite*>(modal)) {
+                QTest::mouseClick(dialog->cmdPublish, Qt::LeftButton);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (box->objectName() == QStringLiteral("msgDeploy")) {
+                    offer = box->text();
+                    const QString wanted =
+                        deploy ? QStringLiteral("&Deploy") : QStringLiteral("&Not Now");
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == wanted) b->click();
+                } else {
+                    messages << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            }
+        });
+        poll.start();
+        Menu(*w, "&File > Publish &Site...")->trigger();
+        QVERIFY2(offer.startsWith(QStringLiteral("Published 3 pages")), qPrintable(offer));
+        QVERIFY2(
+            offer.endsWith(
+                QStringLiteral("Send what changed to %1 now?").arg(QString::fromStdString(www))),
+            qPrintable(offer));
+        if (!deploy) {
+            QVERIFY(messages.isEmpty());
+            QVERIFY(!fs::exists(www));
+            return;
+        }
+        QCOMPARE(messages,
+                 QStringList{
+                     QStringLiteral("Sent 9 of 9 files to %1.").arg(QString::fromStdString(www))});
+        QCOMPARE(ReadBytes(fs::path(www) / "sites" / "newsites.htm"), ReadBytes("newsites.htm"));
+        QVERIFY(fs::exists(fs::path(www) / "sites" / "000003.htm"));
     }
 
     void exitClosesAndSavesTypedValues() {
