@@ -228,6 +228,32 @@ class PgStore final : public ListingStore {
         return entries;
     }
 
+    std::optional<std::string> Setting(const std::string& name) override {
+        if (c_.Exec("SELECT to_regclass('porvik_settings') IS NOT NULL").Text(0, 0) != "t")
+            return std::nullopt;  // never written: reading makes nothing
+        Result r = c_.Exec("SELECT value FROM porvik_settings WHERE name = $1", {name});
+        if (r.Rows() == 0) return std::nullopt;
+        return r.Text(0, 0);
+    }
+
+    void SetSetting(const std::string& name, const std::string& value) override {
+        EndSnapshot();
+        c_.Exec("BEGIN");
+        try {
+            c_.Exec(
+                "CREATE TABLE IF NOT EXISTS porvik_settings (name text PRIMARY KEY, value text "
+                "NOT NULL)");
+            c_.Exec(
+                "INSERT INTO porvik_settings (name, value) VALUES ($1, $2) ON CONFLICT (name) "
+                "DO UPDATE SET value = EXCLUDED.value",
+                {name, value});
+            c_.Exec("COMMIT");
+        } catch (...) {
+            c_.TryExec("ROLLBACK");
+            throw;
+        }
+    }
+
   private:
     static void ReadInto(const Result& r, int row, int first, StoredRow& out) {
         out.version = r.Int(row, first);

@@ -76,6 +76,29 @@ TEST_P(StoreCursor, WalkReadsEveryListingAndMayWriteOnTheWay) {
         EXPECT_EQ(all[i - 1][CITY], i % 100 == 0 ? FieldValue("Visited") : std::nullopt) << i;
 }
 
+// The settings the database keeps: none until written, a value replaced, kept for the next
+// connection, any bytes as given, and a write inside a walk that then goes on.
+TEST_P(StoreCursor, SettingsAreKeptAcrossConnectionsAndWritesInAWalk) {
+    db->Add(Numbered(300));
+    {
+        auto c = db->Open();
+        EXPECT_EQ(c->Setting("deploy.destination"), std::nullopt);
+        DirectoryCursor::WalkScope walk(*c);
+        const std::int64_t n = BeginWholeTableWalk(*c);
+        VisitEachListing(*c, n, [&](std::int64_t pass) {
+            ASSERT_EQ(c->Fields(NAME), "Name " + std::to_string(pass));
+            if (pass == 150) c->SetSetting("deploy.destination", "host:/first");
+        });
+        c->SetSetting("deploy.destination", "user@host:/srv/www");
+        c->SetSetting("odd", "it's; DROP TABLE porvik; --\n\xC3\xA9");
+    }
+    auto again = db->Open();
+    EXPECT_EQ(again->Setting("deploy.destination"), "user@host:/srv/www");
+    EXPECT_EQ(again->Setting("odd"), "it's; DROP TABLE porvik; --\n\xC3\xA9");
+    EXPECT_EQ(again->Setting("deploy"), std::nullopt);
+    EXPECT_EQ(again->RecordCount(), 300);
+}
+
 TEST_P(StoreCursor, DeletedListingsAreKeptNewestFirstAndComeBack) {
     db->Add(Numbered(3));
     auto c = db->Open();
