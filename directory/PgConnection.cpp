@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -157,20 +158,50 @@ void Connection::Fail(const std::string& where) const {
     Refuse("The database server failed: " + Trimmed(PQerrorMessage(conn_)) + ".", where);
 }
 
+namespace {
+
+/// The rows or the refusal of a statement's result.
+Result Checked(Result r, PGconn* conn, const std::string& sql) {
+    const ExecStatusType status = r.get() ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        std::string reason = r.get() ? Trimmed(PQresultErrorMessage(r.get())) : "";
+        if (reason.empty()) reason = Trimmed(PQerrorMessage(conn));
+        Refuse("The database server failed: " + reason + ".", sql);
+    }
+    return r;
+}
+
+}  // namespace
+
 Result Connection::Exec(const std::string& sql, const std::vector<Param>& params) {
     Ensure();
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
-    Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                          values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = r.get() ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        std::string reason = r.get() ? Trimmed(PQresultErrorMessage(r.get())) : "";
-        if (reason.empty()) reason = Trimmed(PQerrorMessage(conn_));
-        Refuse("The database server failed: " + reason + ".", sql);
+    return Checked(Result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                       values.data(), nullptr, nullptr, 0)),
+                   conn_, sql);
+}
+
+Result Connection::ExecPrepared(const char* name, const std::string& sql,
+                                const std::vector<Param>& params) {
+    Ensure();
+    if (preparedGeneration_ != generation_) {  // a new connection knows none of them
+        prepared_.clear();
+        preparedGeneration_ = generation_;
     }
-    return r;
+    if (std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end()) {
+        Checked(
+            Result(PQprepare(conn_, name, sql.c_str(), static_cast<int>(params.size()), nullptr)),
+            conn_, sql);
+        prepared_.emplace_back(name);
+    }
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
+    return Checked(Result(PQexecPrepared(conn_, name, static_cast<int>(values.size()),
+                                         values.data(), nullptr, nullptr, 0)),
+                   conn_, sql);
 }
 
 bool Connection::TryExec(const char* sql) noexcept {

@@ -56,6 +56,9 @@ class Connection {
     const std::string& Uri() const { return uri_; }
     /// Runs `sql` with `params` ($1, ...); a failure throws the server's reason naming `sql`.
     Result Exec(const std::string& sql, const std::vector<Param>& params = {});
+    /// As Exec, through a statement prepared once per connection under `name` (the moves'
+    /// reads and writes: the server plans them once).
+    Result ExecPrepared(const char* name, const std::string& sql, const std::vector<Param>& params);
     /// Runs `sql` and returns whether the server failed, without throwing (ROLLBACK, CLOSE).
     bool TryExec(const char* sql) noexcept;
     /// The raw connection (COPY, notifications); Ensure() first.
@@ -75,6 +78,8 @@ class Connection {
     std::string password_;  ///< given in the password box, for reconnecting; never written out
     PGconn* conn_ = nullptr;
     std::uint64_t generation_ = 0;
+    std::vector<std::string> prepared_;  ///< names prepared on this connection
+    std::uint64_t preparedGeneration_ = 0;
 };
 
 }  // namespace porvik::pg

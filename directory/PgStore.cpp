@@ -87,7 +87,7 @@ class PgStore final : public ListingStore {
     }
 
     bool ReadRow(RowId id, StoredRow& out) override {
-        Result r = c_.Exec(selectRow_, {std::to_string(id)});
+        Result r = c_.ExecPrepared("porvik_row", selectRow_, {std::to_string(id)});
         if (r.Rows() == 0) return false;
         ReadInto(r, 0, 0, out);
         return true;
@@ -140,7 +140,7 @@ class PgStore final : public ListingStore {
 
     RowId Insert(const Listing& listing, std::int64_t& version) override {
         EndSnapshot();
-        Result r = c_.Exec(insertRow_, FieldParams(listing));
+        Result r = c_.ExecPrepared("porvik_insert", insertRow_, FieldParams(listing));
         version = r.Int(0, 1);
         return r.Int(0, 0);
     }
@@ -152,7 +152,7 @@ class PgStore final : public ListingStore {
         p.emplace_back(std::to_string(id));
         p.emplace_back(std::to_string(asRead.version));
         // One statement: written only when the row still has the version that was read.
-        Result r = c_.Exec(updateRow_, p);
+        Result r = c_.ExecPrepared("porvik_update", updateRow_, p);
         if (r.Rows() == 1) {
             now.listing = values;
             now.version = r.Int(0, 0);
