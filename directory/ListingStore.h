@@ -31,6 +31,18 @@ struct HistoryEntry {
     Listing before, after;    ///< the fields before and after (no value where none)
 };
 
+/// Another operator changing a listing now, as the server knows it.
+struct ListingEditor {
+    std::string who;    ///< the program's name for itself (porvik: user@host)
+    std::string since;  ///< UTC, ISO 8601 to the second; empty when the server does not say
+};
+
+/// A change another program made, as the server announced it.
+struct StoreChange {
+    std::string what;  ///< "insert", "update" or "delete"
+    std::int64_t id = 0;
+};
+
 class ListingStore {
   public:
     using RowId = std::int64_t;
@@ -94,6 +106,20 @@ class ListingStore {
                               "\" cannot be remembered there.",
                           Name());
     }
+
+    // Working together (a server; the file does none of it). Presence warns, it never blocks:
+    // the check of Update stays the guarantee.
+    /// This program starts changing row `id` (it stops changing any other); others see it in
+    /// Editors until StopEditing or the end of the connection, also a crashed one.
+    virtual void StartEditing(RowId) {}
+    virtual void StopEditing() {}
+    /// The other programs changing row `id` now.
+    virtual std::vector<ListingEditor> Editors(RowId) { return {}; }
+    /// A socket that becomes readable when another program changed listings (then call
+    /// TakeChanges); -1 when the store announces none. It may change after TakeChanges.
+    virtual int ChangeSocket() { return -1; }
+    /// The changes announced since the last call, oldest first; never waits.
+    virtual std::vector<StoreChange> TakeChanges() { return {}; }
 };
 
 }  // namespace porvik

@@ -54,6 +54,15 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     const std::string& Uri() const { return uri_; }
+    /// A prompt that gives the password this connection was given, for a second connection.
+    PasswordPrompt Prompt() const {
+        return [given = password_, ask = prompt_](
+                   const std::string& uri) -> std::optional<std::string> {
+            if (!given.empty()) return given;
+            if (ask) return ask(uri);
+            return std::nullopt;
+        };
+    }
     /// Runs `sql` with `params` ($1, ...); a failure throws the server's reason naming `sql`.
     Result Exec(const std::string& sql, const std::vector<Param>& params = {});
     /// As Exec, through a statement prepared once per connection under `name` (the moves'

@@ -3,6 +3,8 @@
 // every write is one transaction, and Update writes only over the row_version it read.
 #include "directory/PgStore.h"
 
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "directory/CursorImpl.h"
@@ -254,13 +256,82 @@ class PgStore final : public ListingStore {
         }
     }
 
+    void StartEditing(RowId id) override {
+        pg::Connection& side = Side();
+        if (editing_ == id) return;
+        if (editing_) side.Exec("SELECT pg_advisory_unlock_all()");
+        // Shared: several may change one listing at once; each is seen by the others.
+        side.Exec("SELECT pg_advisory_lock_shared($1, $2::int)",
+                  {std::to_string(kPresenceKey), std::to_string(id)});
+        editing_ = id;
+    }
+
+    void StopEditing() override {
+        if (!side_ || !editing_) return;
+        side_->TryExec("SELECT pg_advisory_unlock_all()");
+        editing_ = 0;
+    }
+
+    std::vector<ListingEditor> Editors(RowId id) override {
+        const int own = side_ ? PQbackendPID(side_->get()) : 0;
+        Result r = c_.ExecPrepared(
+            "porvik_editors",
+            "SELECT a.application_name, coalesce(to_char(a.state_change AT TIME ZONE 'UTC', "
+            "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), '') FROM pg_locks l JOIN pg_stat_activity a "
+            "ON a.pid = l.pid WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 "
+            "AND l.classid::bigint = $1 AND l.objid::bigint = $2 AND l.pid <> $3 AND "
+            "l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+            "ORDER BY a.state_change",
+            {std::to_string(kPresenceKey), std::to_string(id), std::to_string(own)});
+        std::vector<ListingEditor> editors(static_cast<size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i)
+            editors[static_cast<size_t>(i)] = {r.Text(i, 0), r.Text(i, 1)};
+        return editors;
+    }
+
+    int ChangeSocket() override { return PQsocket(Side().get()); }
+
+    std::vector<StoreChange> TakeChanges() override {
+        std::vector<StoreChange> changes;
+        pg::Connection& side = Side();
+        if (!PQconsumeInput(side.get())) return changes;  // gone: made again at the next call
+        while (PGnotify* n = PQnotifies(side.get())) {
+            const std::string payload = n->extra ? n->extra : "";
+            // Our own changes are told too; the window compares them with what it shows.
+            const auto blank = payload.find(' ');
+            if (blank != std::string::npos)
+                changes.push_back({payload.substr(0, blank),
+                                   std::strtoll(payload.c_str() + blank + 1, nullptr, 10)});
+            PQfreemem(n);
+        }
+        return changes;
+    }
+
   private:
+    /// The first key of the presence locks (the second is the row id): "porvik" in short.
+    static constexpr std::int64_t kPresenceKey = 0x50524b;
+
     static void ReadInto(const Result& r, int row, int first, StoredRow& out) {
         out.version = r.Int(row, first);
         for (int i = 0; i < kFieldCount; ++i) r.Into(row, first + 1 + i, out.listing[i]);
     }
 
+    /// The connection that listens for changes and holds the presence lock: mostly idle, so
+    /// the server's time of its last statement is when the editing began. Made when first
+    /// needed; made again when it went away.
+    pg::Connection& Side() {
+        if (!side_ || PQstatus(side_->get()) != CONNECTION_OK) {
+            side_.reset();
+            side_ = std::make_unique<pg::Connection>(c_.Uri(), c_.Prompt());
+            side_->Exec(std::string("LISTEN ") + pg::kChannel);
+            editing_ = 0;
+        }
+        return *side_;
+    }
+
     pg::Connection c_;
+    std::unique_ptr<pg::Connection> side_;
+    RowId editing_ = 0;  ///< the row whose presence lock the side connection holds
     std::string selectRow_, insertRow_, updateRow_, walkQuery_, deleteRow_, restoreRow_,
         readDeleted_;
     bool snapshot_ = false;  ///< the walk's read-only transaction is open

@@ -14,9 +14,13 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include "directory/ListingStore.h"
 #include "directory/TableWalk.h"
 #include "files/PorvikError.h"
 #include "tests/support/StoreCases.h"
@@ -205,6 +209,87 @@ TEST_F(ServerStore, TablesAreMadeOnlyWhenAsked) {
                          "SELECT count(*) FROM pg_tables WHERE tablename IN ('porvik', "
                          "'porvik_deleted', 'porvik_history')"),
               (std::vector<std::string>{"3"}));
+}
+
+TEST_F(ServerStore, PresenceIsSeenByOthersAndEndsWithAKilledProgram) {
+    db->Add({MakeListing({{NAME, "Alpha"}}), MakeListing({{NAME, "Beta"}})});
+    auto watcher = db->Open();
+    const auto first = watcher->GetBookmark();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t desk = fork();
+    if (desk == 0) {  // another desk: starts changing the first listing, then hangs there
+        auto mine = std::make_unique<DirectoryCursor>(OpenStore(db->name()));
+        mine->Store().StartEditing(mine->GetBookmark());
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    // The desk ends with the test, however it ends.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+        }
+    } reaper{desk};
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const std::vector<ListingEditor> editors = watcher->Store().Editors(first);
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_NE(editors[0].who.find('@'), std::string::npos) << editors[0].who;  // user@host
+    EXPECT_EQ(editors[0].since.size(), std::string("2027-01-03T00:44:19Z").size());
+    watcher->MoveNext();
+    EXPECT_TRUE(watcher->Store().Editors(watcher->GetBookmark()).empty());  // only that one
+    // Its own editing is not reported to itself.
+    watcher->Store().StartEditing(watcher->GetBookmark());
+    EXPECT_TRUE(watcher->Store().Editors(watcher->GetBookmark()).empty());
+    kill(desk, SIGKILL);  // a crashed desk leaves nothing behind
+    waitpid(desk, nullptr, 0);
+    reaper.pid = 0;
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = watcher->Store().Editors(first).empty();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << "the killed desk's presence stayed";
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(ServerStore, ChangesOfOthersAreAnnouncedWithinASecond) {
+    db->Add({MakeListing({{NAME, "Alpha"}})});
+    auto listener = db->Open();
+    const int socket = listener->Store().ChangeSocket();
+    ASSERT_GE(socket, 0);
+    auto other = db->Open();
+    other->Edit();
+    other->SetField(NAME, "Changed");
+    other->Update();
+    other->AddNew();
+    other->SetField(NAME, "Added");
+    other->Update();
+    std::vector<StoreChange> changes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (changes.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{socket, POLLIN, 0};
+        poll(&p, 1, 100);
+        for (const StoreChange& c : listener->Store().TakeChanges()) changes.push_back(c);
+    }
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].what, "update");
+    EXPECT_EQ(changes[0].id, listener->GetBookmark());
+    EXPECT_EQ(changes[1].what, "insert");
+    EXPECT_GT(changes[1].id, changes[0].id);
+}
+
+TEST(FileStore, DoesNoneOfTheWorkingTogether) {
+    FreshDatabase db(StoreKind::File);
+    db.Add({MakeListing({{NAME, "Alpha"}})});
+    auto c = db.Open();
+    c->Store().StartEditing(c->GetBookmark());
+    EXPECT_TRUE(c->Store().Editors(c->GetBookmark()).empty());
+    EXPECT_EQ(c->Store().ChangeSocket(), -1);
+    EXPECT_TRUE(c->Store().TakeChanges().empty());
 }
 
 /// A server of its own, to be killed: the shared one serves the other tests meanwhile.
