@@ -435,6 +435,19 @@ void DirectoryCursor::Refresh() {
     d.NotifyAfter(*this);
 }
 
+void DirectoryCursor::Reread() {
+    Impl& d = *impl_;
+    if (d.mode != EditMode::None) return;
+    d.NotifyBefore(*this);
+    if (d.mode != EditMode::None) return;
+    d.cachedRow = 0;
+    d.NotifyAfter(*this);
+}
+
+bool DirectoryCursor::HasBookmark(Bookmark mark) const {
+    return std::binary_search(impl_->rows.begin(), impl_->rows.end(), mark);
+}
+
 void DirectoryCursor::SetObserver(CursorObserver* observer) {
     impl_->observer = observer;
 }

@@ -189,6 +189,12 @@ class DirectoryCursor {
 
     /// Closes and reopens the table: the row list is read anew, the first listing becomes current.
     void Refresh();
+    /// Reads the current listing anew (another program changed it), as a move to the same
+    /// listing: the observer is told. Does nothing while a listing is added or changed.
+    void Reread();
+    /// True when `mark` is one of the cursor's listings (one another program added is not,
+    /// until Refresh).
+    bool HasBookmark(Bookmark mark) const;
 
     /// At most one observer (the editor window); nullptr removes it.
     void SetObserver(CursorObserver* observer);

@@ -312,6 +312,7 @@ void frmPorvik::OpenCursor() {
         openError_ = QString::fromStdString(e.what());
     }
     binding_->Attach(cursor_.get());
+    StartWatching();
 }
 
 void frmPorvik::Data1_Error(const QString& message) {
@@ -561,6 +562,9 @@ void frmPorvik::cmdRefresh_Click() {
             return;
         }
         cursor_->Refresh();
+        newListings_ = 0;  // they are in the row list now
+        changedMeanwhile_ = false;
+        ShowTogetherTitle();
     });
 }
 

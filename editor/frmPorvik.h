@@ -142,6 +142,19 @@ class frmPorvik : public QMainWindow {
     /// A save failed with `message`: the data error, offering to discard the change.
     void OfferDiscard(const QString& message);
 
+    // Working together on a server database (frmPorvikTogether.cpp).
+    /// Watches the store's announcements and, twice a second, who else changes the shown
+    /// listing; nothing on a file.
+    void StartWatching();
+    /// The announced changes: the shown listing read anew (or, while it is being changed, a
+    /// note that it changed meanwhile); listings added elsewhere counted.
+    void TakeChanges();
+    /// This window's presence on the listing being changed, the others' on the shown one, and
+    /// the title that tells it.
+    void UpdatePresence();
+    /// The title: "porvik", then what UpdatePresence and TakeChanges found.
+    void ShowTogetherTitle();
+
     /// The opening words of every data error box.
     static const QString kDataErrorPrefix;
 
@@ -167,6 +180,12 @@ class frmPorvik : public QMainWindow {
     QPointer<frmFindInList> list_;  ///< made on first use; a child of the window
 
     bool shownOnce_ = false;
+
+    class QTimer* presenceTimer_ = nullptr;
+    class QSocketNotifier* changesNotifier_ = nullptr;
+    QString othersEditing_;          ///< who else changes the shown listing, for the title
+    bool changedMeanwhile_ = false;  ///< the listing being changed was changed elsewhere
+    std::int64_t newListings_ = 0;   ///< added elsewhere since the last Refresh
 };
 
 }  // namespace porvik
