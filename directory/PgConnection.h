@@ -56,8 +56,8 @@ class Connection {
     const std::string& Uri() const { return uri_; }
     /// A prompt that gives the password this connection was given, for a second connection.
     PasswordPrompt Prompt() const {
-        return [given = password_, ask = prompt_](
-                   const std::string& uri) -> std::optional<std::string> {
+        return [given = password_,
+                ask = prompt_](const std::string& uri) -> std::optional<std::string> {
             if (!given.empty()) return given;
             if (ask) return ask(uri);
             return std::nullopt;
