@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Publish benchmark: builds a database of realistic listings, then times `porvik publish` (check,
-# every page, newsites.htm, porvik.txt) into a fresh folder against `cp -r` of the tree it
-# produced, in the same run, on 1 core, 2 cores, all cores and 2 cores kept busy by two other
-# processes (taskset; best of N each), and prints the ratios and porvik's peak memory.
-# Targets: ratio at most 3, peak under 32 MB.
+# every page, newsites.htm, porvik.txt, the support pages) into a fresh folder against `cp -r` of
+# the tree it produced, in the same run, on 1 core, 2 cores, all cores and 2 cores kept busy by
+# two other processes (taskset; best of N each), and prints the ratios and porvik's peak memory.
+# It does so for each theme: classic, and modern with a base URL (its pages, the list in pages
+# of 1,000, sitemap.xml and robots.txt), each on a database of its own (publish remembers them).
+# Targets: ratio at most 3, peak under 32 MB, in both themes.
 #   bench/publish.sh [build-folder] [listings] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,10 +26,7 @@ make_directory "$db" "$listings"
 echo "database: $listings listings, $(du -h "$db" | cut -f1)"
 
 cd "$work"
-publish() { "$porvik" --database "$db" publish --site "$1" >/dev/null 2>&1; }
-publish produced  # the tree cp copies; also warms the file cache
-echo "site: $(find produced/sites -type f | wc -l) pages, $(du -sh produced | cut -f1)," \
-    "newsites.htm $(wc -l <produced/newsites.htm) lines, porvik.txt $(wc -l <produced/porvik.txt) lines"
+cp "$db" "$db.modern"
 
 # best_ms CPUS COMMAND...: the shortest wall time of $runs runs on CPUS, in milliseconds; the
 # folder "out" is removed before each run, outside the timing.
@@ -48,38 +47,60 @@ best_ms() {
 }
 
 last=$(($(nproc) - 1))
-printf '%-22s %10s %10s %7s\n' "cores" "cp -r ms" "publish ms" "ratio"
 worst=0
-row() {
-    local name=$1 cpus=$2 anchor mine
-    anchor=$(best_ms "$cpus" cp -r produced out)
-    mine=$(best_ms "$cpus" "$porvik" --database "$db" publish --site out)
-    ratio=$(awk -v a="$anchor" -v b="$mine" 'BEGIN { r = a > 0 ? b / a : 0; printf "%.2f", r }')
-    printf '%-22s %10s %10s %7s\n' "$name" "$anchor" "$mine" "$ratio"
-    worst=$(awk -v w="$worst" -v r="$ratio" 'BEGIN { m = r > w ? r : w; print m }')
-}
-row "1 (cpu 0)" 0
-row "2 (cpus 0,1)" 0,1
-row "all ($((last + 1)))" "0-$last"
-# Two processes that only spin, on the same two cores.
-for cpu in 0 1; do
-    taskset -c "$cpu" sh -c 'while :; do :; done' &
-    hogs+=($!)
+peak_worst=0
+for theme in classic modern; do
+    if [[ $theme == classic ]]; then
+        database=$db
+        options=(--theme classic)
+    else
+        database=$db.modern
+        options=(--theme modern --base-url https://city.example)
+    fi
+    publish() { "$porvik" --database "$database" publish "${options[@]}" --site "$1" >/dev/null 2>&1; }
+    rm -rf produced again memory
+    publish produced  # the tree cp copies; also warms the file cache
+    echo
+    echo "theme $theme: $(find produced/sites -type f | wc -l) pages, $(du -sh produced | cut -f1)," \
+        "$(find produced -maxdepth 1 -name 'newsites*.htm' | wc -l) list pages," \
+        "porvik.txt $(wc -l <produced/porvik.txt) lines"
+    printf '%-22s %10s %10s %7s\n' "cores" "cp -r ms" "publish ms" "ratio"
+    row() {
+        local name=$1 cpus=$2 anchor mine
+        anchor=$(best_ms "$cpus" cp -r produced out)
+        mine=$(best_ms "$cpus" "$porvik" --database "$database" publish "${options[@]}" --site out)
+        ratio=$(awk -v a="$anchor" -v b="$mine" 'BEGIN { r = a > 0 ? b / a : 0; printf "%.2f", r }')
+        printf '%-22s %10s %10s %7s\n' "$name" "$anchor" "$mine" "$ratio"
+        worst=$(awk -v w="$worst" -v r="$ratio" 'BEGIN { m = r > w ? r : w; print m }')
+    }
+    row "1 (cpu 0)" 0
+    row "2 (cpus 0,1)" 0,1
+    row "all ($((last + 1)))" "0-$last"
+    # Two processes that only spin, on the same two cores.
+    for cpu in 0 1; do
+        taskset -c "$cpu" sh -c 'while :; do :; done' &
+        hogs+=($!)
+    done
+    row "2, busy" 0,1
+    for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null || true; done
+    hogs=()
+
+    # Publishing again over the previous site: every file already holds its bytes (not part of
+    # the target).
+    cp -r produced again
+    start=$(date +%s%N)
+    publish again
+    echo "publish over the previous site: $((($(date +%s%N) - start) / 1000000)) ms"
+
+    /usr/bin/time -f %M -o peak "$porvik" --database "$database" publish "${options[@]}" \
+        --site memory >/dev/null 2>&1
+    peak_kb=$(cat peak)
+    echo "porvik peak memory: $(awk -v kb="$peak_kb" 'BEGIN { printf "%.1f", kb / 1024 }') MB"
+    peak_worst=$((peak_kb > peak_worst ? peak_kb : peak_worst))
 done
-row "2, busy" 0,1
-for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null || true; done
-hogs=()
 
-# Publishing again over the previous site replaces every page (not part of the target: the
-# file system may write each replaced file back before its rename).
-cp -r produced again
-start=$(date +%s%N)
-publish again
-echo "publish over the previous site: $((($(date +%s%N) - start) / 1000000)) ms"
-
-/usr/bin/time -f %M -o peak "$porvik" --database "$db" publish --site memory >/dev/null 2>&1
-peak_kb=$(cat peak)
-awk -v w="$worst" -v kb="$peak_kb" 'BEGIN {
+echo
+awk -v w="$worst" -v kb="$peak_worst" 'BEGIN {
     printf "worst ratio publish / cp -r: %.2f (target at most 3) %s\n", w, w <= 3 ? "ok" : "MISSED"
     printf "porvik peak memory: %.1f MB (target under 32 MB) %s\n", kb / 1024, kb < 32 * 1024 ? "ok" : "MISSED"
 }'

@@ -94,7 +94,10 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
     const bool modern = report.settings.theme == SiteTheme::Modern;
     const std::string& baseUrl = report.settings.baseUrl;
     report.check.SetTheme(report.settings.theme);
-    std::vector<std::string> published;  // FILENO of every page written, for the sitemap
+    // The pages written, for the sitemap: the modern list holds them; the classic theme keeps
+    // their FILENOs here.
+    std::vector<ListEntry> list;
+    std::vector<std::string> published;
     {
         // One read transaction for both walks: the pages are written from the table the check
         // saw.
@@ -109,7 +112,6 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
             newsites.emplace(InFolder(options.site, "newsites.htm"), OutputFile::Mode::Replace);
         OutputFile index(InFolder(options.site, "porvik.txt"), OutputFile::Mode::Replace);
         const std::string folderUrl = baseUrl.empty() ? std::string() : baseUrl + "/sites/";
-        std::vector<ListEntry> list;
         const std::int64_t count = BeginWholeTableWalk(cursor);
         VisitEachListing(cursor, count, [&](std::int64_t pass) {
             if (options.progress) options.progress(pass, count);
@@ -131,7 +133,7 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
                     PutListingNewSitesEntry(listing, *newsites);
                 }
                 ++report.entries;
-                if (!baseUrl.empty()) published.emplace_back(fileno);
+                if (!baseUrl.empty() && !modern) published.emplace_back(fileno);
             }
             PutIndexLine(listing, index);
             ++report.indexLines;
@@ -160,21 +162,20 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
     report.staleListPages = StaleListPages(options.site, report.listPages);
     report.supportFiles = WriteSupportFiles(options.site);
     if (!baseUrl.empty()) {
-        std::vector<SitemapEntry> entries;
-        for (std::int64_t p = 1; p <= report.listPages; ++p) {
-            const std::string name = ListPageName(static_cast<std::size_t>(p));
-            entries.push_back({"sites/" + name, InFolder(options.site, name)});
-        }
-        entries.push_back({"dranovex/index.htm", InFolder(options.site, "dranovex/index.htm")});
-        for (const std::string& fileno : published) {
-            SitemapEntry& entry = entries.emplace_back();
-            entry.path = "sites/";
-            AppendUrlSegment(entry.path, fileno);
-            entry.path += ".htm";
-            entry.file = PageFilePath(options.site, fileno);
-        }
-        published = {};
-        report.sitemap = WriteSitemap(options.site, baseUrl, entries);
+        // The list pages, the search page, then every page written: of the sorted list in the
+        // modern theme, of the FILENOs kept for it in the classic one.
+        const std::size_t fixed = static_cast<std::size_t>(report.listPages) + 1;
+        SitemapPaths paths;
+        paths.count = fixed + (modern ? list.size() : published.size());
+        paths.path = [&](std::size_t i) {
+            if (i + 1 < fixed) return "sites/" + ListPageName(i + 1);
+            if (i + 1 == fixed) return std::string("dranovex/index.htm");
+            std::string path = "sites/";
+            AppendUrlSegment(path, modern ? list[i - fixed].fileno : published[i - fixed]);
+            path += ".htm";
+            return path;
+        };
+        report.sitemap = WriteSitemap(options.site, baseUrl, paths);
         report.robotsWritten = WriteRobotsWhenMissing(options.site, baseUrl);
     }
     RememberSiteSettings(cursor, options.theme, options.baseUrl);

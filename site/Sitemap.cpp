@@ -42,21 +42,49 @@ std::size_t EscapedSize(std::string_view text) {
 
 /// The most bytes one <url> element takes in a urlset file:
 /// <url><loc>BASE/PATH</loc><lastmod>20 characters</lastmod></url> and a line end.
-std::size_t UrlBytes(const std::string& baseUrl, const SitemapEntry& entry) {
-    return 10 + EscapedSize(baseUrl) + 1 + EscapedSize(entry.path) + 6 + 9 + 20 + 10 + 7;
+std::size_t UrlBytes(const std::string& baseUrl, const std::string& path) {
+    return 10 + EscapedSize(baseUrl) + 1 + EscapedSize(path) + 6 + 9 + 20 + 10 + 7;
 }
 
-void PutUrlset(const std::filesystem::path& target, const std::string& baseUrl,
-               const std::vector<SitemapEntry>& entries, std::size_t from, std::size_t to) {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+/// The file of the folder that the address path names on the deployed site.
+std::filesystem::path FileOf(const std::filesystem::path& site, const std::string& path) {
+    std::string name;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && HexValue(path[i + 1]) >= 0 &&
+            HexValue(path[i + 2]) >= 0) {
+            name += static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
+            i += 2;
+        } else {
+            name += path[i];
+        }
+    }
+    // The list of all listings answers in sites/ but lies in the folder's root.
+    if (name.starts_with("sites/newsites") && name.find('/', 6) == std::string::npos &&
+        (name == "sites/newsites.htm" || name.starts_with("sites/newsites-")))
+        name = name.substr(6);
+    return InFolder(site, name);
+}
+
+void PutUrlset(const std::filesystem::path& site, const std::filesystem::path& target,
+               const std::string& baseUrl, const SitemapPaths& paths, std::size_t from,
+               std::size_t to) {
     OutputFile file(target, OutputFile::Mode::Replace);
     file.Literal(kUrlsetStart);
     for (std::size_t i = from; i < to; ++i) {
+        const std::string path = paths.path(i);
         file.Literal("<url><loc>");
         file.MarkupValue(baseUrl);
         file.Literal("/");
-        file.MarkupValue(entries[i].path);
+        file.MarkupValue(path);
         file.Literal("</loc>");
-        if (const std::string time = LastModified(entries[i].file); !time.empty()) {
+        if (const std::string time = LastModified(FileOf(site, path)); !time.empty()) {
             file.Literal("<lastmod>");
             file.Literal(time);
             file.Literal("</lastmod>");
@@ -70,15 +98,15 @@ void PutUrlset(const std::filesystem::path& target, const std::string& baseUrl,
 }  // namespace
 
 SitemapReport WriteSitemap(const std::filesystem::path& site, const std::string& baseUrl,
-                           const std::vector<SitemapEntry>& entries) {
+                           const SitemapPaths& paths) {
     SitemapReport report;
-    report.addresses = static_cast<std::int64_t>(entries.size());
+    report.addresses = static_cast<std::int64_t>(paths.count);
     // Where each file begins: a new one when the next address passes either limit.
     std::vector<std::size_t> starts{0};
     const std::size_t frame = kUrlsetStart.size() + kUrlsetEnd.size();
     std::size_t bytes = frame;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t more = UrlBytes(baseUrl, entries[i]);
+    for (std::size_t i = 0; i < paths.count; ++i) {
+        const std::size_t more = UrlBytes(baseUrl, paths.path(i));
         if (i > starts.back() &&
             (i - starts.back() >= kSitemapAddresses || bytes + more > kSitemapBytes)) {
             starts.push_back(i);
@@ -87,15 +115,15 @@ SitemapReport WriteSitemap(const std::filesystem::path& site, const std::string&
         bytes += more;
     }
     if (starts.size() == 1) {
-        PutUrlset(InFolder(site, "sitemap.xml"), baseUrl, entries, 0, entries.size());
+        PutUrlset(site, InFolder(site, "sitemap.xml"), baseUrl, paths, 0, paths.count);
         report.files.push_back("sitemap.xml");
         return report;
     }
     std::vector<std::string> parts;
     for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : entries.size();
+        const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : paths.count;
         parts.push_back("sitemap-" + std::to_string(k + 1) + ".xml");
-        PutUrlset(InFolder(site, parts.back()), baseUrl, entries, starts[k], to);
+        PutUrlset(site, InFolder(site, parts.back()), baseUrl, paths, starts[k], to);
     }
     OutputFile index(InFolder(site, "sitemap.xml"), OutputFile::Mode::Replace);
     index.Literal(

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,12 @@ namespace porvik {
 inline constexpr std::size_t kSitemapAddresses = 50000;
 inline constexpr std::size_t kSitemapBytes = 50 * 1024 * 1024;
 
-/// One address: its path under the base URL, written as it is (already an address: ASCII,
-/// percent-encoded), and the file whose modification time is its lastmod.
-struct SitemapEntry {
-    std::string path;  ///< "sites/7.htm", no leading slash
-    std::filesystem::path file;
+/// The address paths of a sitemap under the base URL, by index: `count` of them, path(i) for
+/// each ("sites/7.htm", no leading slash, already an address: ASCII, percent-encoded). Given as
+/// a function so that a site of many pages needs no second list of them in memory.
+struct SitemapPaths {
+    std::size_t count = 0;
+    std::function<std::string(std::size_t)> path;
 };
 
 struct SitemapReport {
@@ -31,9 +33,11 @@ struct SitemapReport {
 /// Writes `site`/sitemap.xml for the addresses (base URL without a slash at its end, as
 /// NormalBaseUrl gives it): one urlset when they fit into one file, else a sitemap index over
 /// sitemap-1.xml, sitemap-2.xml, ..., each within both limits above. Each file is replaced
-/// whole. A file that cannot be read for its time gets no lastmod.
+/// whole. An address's lastmod is the time of its file in `site` as the deployed site maps it
+/// (sites/newsites.htm and sites/newsites-N.htm are the folder's own newsites.htm and
+/// newsites-N.htm); an address whose file cannot be read gets none.
 SitemapReport WriteSitemap(const std::filesystem::path& site, const std::string& baseUrl,
-                           const std::vector<SitemapEntry>& entries);
+                           const SitemapPaths& paths);
 
 /// Writes `site`/robots.txt when it does not exist: every address allowed but /cgi-bin/, and
 /// the Sitemap line. Returns whether it was written.

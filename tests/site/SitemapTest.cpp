@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 
 const std::string kBase = "https://example.org/city";
 
+/// The paths of a vector, as WriteSitemap takes them.
+SitemapPaths PathsOf(const std::vector<std::string>& paths) {
+    return {paths.size(), [&paths](std::size_t i) { return paths[i]; }};
+}
+
 /// The text of every <tag>...</tag> in order.
 std::vector<std::string> Elements(const std::string& xml, const std::string& tag) {
     std::vector<std::string> found;
@@ -58,19 +63,33 @@ std::vector<std::string> ReadUrlset(const fs::path& file) {
 
 TEST(SitemapTest, OneFileListsEveryAddressWithTheFileTimeAndEscapes) {
     TempFolder site;
-    WriteBytes(site / "a.htm", "a");
-    struct timespec times[2] = {{0, UTIME_OMIT}, {1767225600, 0}};  // 2026-01-01T00:00:00Z
-    ASSERT_EQ(::utimensat(AT_FDCWD, (site / "a.htm").c_str(), times, 0), 0);
-    const SitemapReport report =
-        WriteSitemap(site.path(), kBase,
-                     {{"sites/a.htm", site / "a.htm"},
-                      {"sites/b%26c&d.htm", site / "missing.htm"}});  // no file: no lastmod
-    EXPECT_EQ(report.addresses, 2);
+    std::filesystem::create_directories(site / "sites");
+    // The files as the deployed site maps the addresses: the list lies in the folder's root.
+    const struct {
+        const char* file;
+        std::int64_t time;
+    } files[] = {{"sites/a b.htm", 1767225600},  // 2026-01-01T00:00:00Z
+                 {"newsites.htm", 1767229200},   // 01:00
+                 {"newsites-2.htm", 1767232800}};
+    for (const auto& f : files) {
+        WriteBytes(site / f.file, "x");
+        struct timespec times[2] = {{0, UTIME_OMIT}, {f.time, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (site / f.file).c_str(), times, 0), 0);
+    }
+    const std::vector<std::string> paths = {"sites/a%20b.htm", "sites/newsites.htm",
+                                            "sites/newsites-2.htm",
+                                            "sites/b%26c&d.htm"};  // no file: no lastmod
+    const SitemapReport report = WriteSitemap(site.path(), kBase, PathsOf(paths));
+    EXPECT_EQ(report.addresses, 4);
     EXPECT_EQ(report.files, std::vector<std::string>{"sitemap.xml"});
     EXPECT_EQ(ReadUrlset(site / "sitemap.xml"),
-              (std::vector<std::string>{kBase + "/sites/a.htm", kBase + "/sites/b%26c&amp;d.htm"}));
+              (std::vector<std::string>{kBase + "/sites/a%20b.htm", kBase + "/sites/newsites.htm",
+                                        kBase + "/sites/newsites-2.htm",
+                                        kBase + "/sites/b%26c&amp;d.htm"}));
     const std::string xml = ReadBytes(site / "sitemap.xml");
-    EXPECT_EQ(Elements(xml, "lastmod"), std::vector<std::string>{"2026-01-01T00:00:00Z"});
+    EXPECT_EQ(Elements(xml, "lastmod"),
+              (std::vector<std::string>{"2026-01-01T00:00:00Z", "2026-01-01T01:00:00Z",
+                                        "2026-01-01T02:00:00Z"}));
 }
 
 TEST(SitemapTest, SplitsIntoAnIndexPastFiftyThousandAddresses) {
@@ -81,11 +100,9 @@ TEST(SitemapTest, SplitsIntoAnIndexPastFiftyThousandAddresses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.addresses);
         TempFolder site;
-        WriteBytes(site / "p.htm", "p");
-        std::vector<SitemapEntry> entries;
-        for (std::size_t i = 0; i < c.addresses; ++i)
-            entries.push_back({"sites/" + std::to_string(i) + ".htm", site / "p.htm"});
-        const SitemapReport report = WriteSitemap(site.path(), kBase, entries);
+        const SitemapPaths paths{
+            c.addresses, [](std::size_t i) { return "sites/" + std::to_string(i) + ".htm"; }};
+        const SitemapReport report = WriteSitemap(site.path(), kBase, paths);
         std::set<std::string> seen;
         if (c.files == 0) {
             for (const std::string& loc : ReadUrlset(site / "sitemap.xml")) seen.insert(loc);
@@ -119,19 +136,20 @@ TEST(SitemapTest, SplitsIntoAnIndexPastFiftyThousandAddresses) {
 
 TEST(SitemapTest, LongAddressesSplitOnTheSizeLimitFirst) {
     TempFolder site;
-    WriteBytes(site / "p.htm", "p");
     // 45,000 addresses of about 1,200 bytes: over 50 MiB in one file.
-    std::vector<SitemapEntry> entries;
     const std::string longName(1100, 'x');
-    for (int i = 0; i < 45000; ++i)
-        entries.push_back({"sites/" + longName + std::to_string(i) + ".htm", site / "p.htm"});
-    const SitemapReport report = WriteSitemap(site.path(), kBase, entries);
+    const SitemapPaths paths{45000, [&longName](std::size_t i) {
+                                 return "sites/" + longName + std::to_string(i) + ".htm";
+                             }};
+    const SitemapReport report = WriteSitemap(site.path(), kBase, paths);
     ASSERT_EQ(report.files.size(), 3u);
     const auto first = ReadUrlset(site / "sitemap-1.xml");
     const auto second = ReadUrlset(site / "sitemap-2.xml");
     EXPECT_LT(first.size(), 45000u);
     EXPECT_EQ(first.size() + second.size(), 45000u);
-    EXPECT_GT(fs::file_size(site / "sitemap-1.xml"), kSitemapBytes - 1300);
+    // Filled up to the limit, counting the lastmod each address may carry (39 bytes; these
+    // addresses have no file, so none is written).
+    EXPECT_GT(fs::file_size(site / "sitemap-1.xml") + first.size() * 39, kSitemapBytes - 1300);
 }
 
 TEST(RobotsTest, WrittenOnlyWhenMissingWithTheSitemapLine) {
