@@ -25,10 +25,14 @@
 #include <QWebEngineView>
 
 #include "browser/frmBrowser.h"
+#include "tests/browser/SiteBrowserSupport.h"
+
+using test::Evaluate;
+using test::kLoadTimeout;
+using test::NotBlank;
+using test::RunProgram;
 
 namespace {
-
-constexpr int kLoadTimeout = 20000;
 
 /// Three listings, put into the table porvik that tests/support/listing_table.sh makes; "pizza"
 /// is in the first two only (names, keywords), never in the third, and "café" only in the third.
@@ -100,50 +104,6 @@ QByteArray HostileListings(quint16 port) {
 }
 constexpr int kHostileCount = 7;
 
-/// Runs `program` with `arguments` in `folder` to its end; its exit code, -1 when it crashed.
-int RunProgram(const QString& program, const QStringList& arguments, const QString& folder,
-               const QByteArray& input = {}) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    if (!process.waitForStarted()) return -1;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return -1;
-    return process.exitCode();
-}
-
-/// The value of `script` in `page`, waiting for it up to the load timeout. The answer lives
-/// beside the callback, so that one arriving after the wait gave up writes nowhere stale.
-QVariant Evaluate(QWebEnginePage* page, const QString& script) {
-    struct Answer {
-        QVariant value;
-        bool done = false;
-    };
-    const auto answer = std::make_shared<Answer>();
-    page->runJavaScript(script, [answer](const QVariant& value) {
-        answer->value = value;
-        answer->done = true;
-    });
-    QElapsedTimer waited;
-    waited.start();
-    while (!answer->done && waited.elapsed() < kLoadTimeout) QTest::qWait(10);
-    return answer->value;
-}
-
-/// More than one colour among a sample of the picture's pixels (a grab too early is blank).
-bool NotBlank(const QImage& image) {
-    if (image.isNull()) return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) {
-            if (image.pixel(x, y) != first) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 class tst_SiteInBrowser : public QObject {
@@ -158,40 +118,7 @@ class tst_SiteInBrowser : public QObject {
     QWebEngineView* view_ = nullptr;
 
     /// Starts scripts/serve on a free port; true when it answers.
-    bool startServer() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DRANOVEXS"), QStringLiteral(DRANOVEXS_PROGRAM));
-        server_.setProcessEnvironment(env);
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QTcpServer probe;  // a port nothing listens on just now
-            if (!probe.listen(QHostAddress::LocalHost)) return false;
-            const quint16 port = probe.serverPort();
-            probe.close();
-            // setpriv: the preview stops (and takes its server along) if this test dies.
-            server_.start(QStringLiteral("setpriv"),
-                          {QStringLiteral("--pdeathsig"), QStringLiteral("TERM"),
-                           QStringLiteral("bash"), QStringLiteral(SERVE_SCRIPT),
-                           QStringLiteral("--port"), QString::number(port), site_});
-            QByteArray out;
-            QElapsedTimer waited;
-            waited.start();
-            while (server_.state() != QProcess::NotRunning && !out.contains("Serving ") &&
-                   waited.elapsed() < 30000) {
-                server_.waitForReadyRead(100);
-                out += server_.readAllStandardOutput();
-            }
-            if (out.contains("Serving ")) {
-                root_ = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-                return true;
-            }
-            server_.waitForFinished(5000);
-            qWarning("scripts/serve did not start (exit %d): %s", server_.exitCode(),
-                     server_.readAllStandardError().constData());
-            if (server_.exitCode() != 3) return false;  // 3: the port was taken meanwhile
-        }
-        return false;
-    }
+    bool startServer() { return test::StartPreview(server_, site_, root_); }
 
     /// Loads `url` and waits for the load to end; whether it succeeded.
     bool load(const QUrl& url) {
@@ -277,10 +204,7 @@ class tst_SiteInBrowser : public QObject {
 
     void cleanupTestCase() {
         delete view_;
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();  // the script stops its server and removes its files
-            if (!server_.waitForFinished(10000)) server_.kill();
-        }
+        test::StopPreview(server_);
     }
 
     void rootLeadsToNewSitesAndItsFirstLinkOpensThatPage() {
