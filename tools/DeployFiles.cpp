@@ -51,17 +51,28 @@ class Collector {
   public:
     Collector(const fs::path& site, const fs::path& database) : site_(site) {
         std::error_code ec;
-        const std::string file = fs::weakly_canonical(database, ec).string();
+        const fs::path file = fs::weakly_canonical(database, ec);
         if (!ec) {
-            for (const char* end : {"", "-journal", "-wal", "-shm"}) database_.insert(file + end);
+            for (const char* end : {"", "-journal", "-wal", "-shm"}) {
+                database_.insert(file.string() + end);
+                databaseNames_.insert(file.filename().string() + end);
+            }
         }
     }
 
-    void Add(const fs::path& source, const std::string& target) {
-        if (NeverDeployed(target) || files_.count(target) || !IsPlainFile(source)) return;
-        std::error_code ec;
-        if (database_.count(fs::weakly_canonical(source, ec).string())) return;
-        files_.emplace(target, source);
+    /// `plain`: the caller already knows `source` is a regular file itself (a folder listing
+    /// told it).
+    bool Add(const fs::path& source, const std::string& target, bool page = false,
+             bool plain = false) {
+        if (NeverDeployed(target) || files_.count(target) || (!plain && !IsPlainFile(source)))
+            return false;
+        // Only a file of the database's name can be it: the others are not resolved.
+        if (databaseNames_.count(source.filename().string())) {
+            std::error_code ec;
+            if (database_.count(fs::weakly_canonical(source, ec).string())) return false;
+        }
+        files_.emplace(target, Entry{source, page});
+        return true;
     }
 
     /// Every regular file below `folder` (site-relative), without descending into links.
@@ -87,14 +98,20 @@ class Collector {
     std::vector<DeployFile> Files() const {
         std::vector<DeployFile> files;
         files.reserve(files_.size());
-        for (const auto& [target, source] : files_) files.push_back({source, target});
+        for (const auto& [target, entry] : files_)
+            files.push_back({entry.source, target, entry.page});
         return files;
     }
 
   private:
+    struct Entry {
+        fs::path source;
+        bool page;
+    };
     fs::path site_;
-    std::unordered_set<std::string> database_;  ///< the cursor's database and its journals
-    std::map<std::string, fs::path> files_;
+    std::unordered_set<std::string> database_;       ///< the cursor's database and its journals
+    std::unordered_set<std::string> databaseNames_;  ///< their file names
+    std::map<std::string, Entry> files_;
 };
 
 }  // namespace
@@ -136,13 +153,17 @@ DeploySet SiteFilesToDeploy(DirectoryCursor& cursor, const fs::path& site) {
     Collector collect(root, cursor.DatabasePath());
     const fs::path sites = root / "sites";
     std::error_code ec;
+    std::vector<std::string> otherHtm;  // .htm names in sites/ that are no page
     for (fs::directory_iterator it(sites, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.ends_with(".htm") &&
-            filenos.count(name.substr(0, name.size() - 4)) &&
-            FileNumberRefusal(name.substr(0, name.size() - 4)).empty()) {
-            collect.Add(it->path(), "sites/" + name);
-        }
+        if (!name.ends_with(".htm")) continue;
+        std::error_code typeError;
+        const bool plain = it->symlink_status(typeError).type() == fs::file_type::regular;
+        const std::string fileno = name.substr(0, name.size() - 4);
+        const bool page = plain && !fileno.empty() && filenos.count(fileno) &&
+                          FileNumberRefusal(fileno).empty() &&
+                          collect.Add(it->path(), "sites/" + name, true, true);
+        if (!page) otherHtm.push_back(name);
     }
     // newsites.htm links to the pages by their names alone, so it goes beside them.
     collect.Add(root / "newsites.htm", "sites/newsites.htm");
@@ -166,6 +187,8 @@ DeploySet SiteFilesToDeploy(DirectoryCursor& cursor, const fs::path& site) {
 
     DeploySet set;
     set.files = collect.Files();
+    std::sort(otherHtm.begin(), otherHtm.end());
+    set.notPages = std::move(otherHtm);
     for (std::string& page : OrphanPages(
              sites, [&](const std::string& fileno) { return filenos.count(fileno) != 0; })) {
         if (!collect.Has("sites/" + page)) set.orphans.push_back(std::move(page));

@@ -15,6 +15,8 @@ namespace porvik {
 struct DeployFile {
     std::filesystem::path source;  ///< inside the site folder
     std::string target;            ///< relative, folders separated by "/"
+    /// A listing's page, sites/FILENO.htm: its name on the server is its name in the site folder.
+    bool page = false;
 };
 
 struct DeploySet {
@@ -22,6 +24,9 @@ struct DeploySet {
     /// The pages in sites/ that publishing names as no listing's any more (file names, sorted);
     /// they are not sent, and deploying removes them on the server only when asked to.
     std::vector<std::string> orphans;
+    /// The names in sites/ that end in ".htm" but are no page sent (orphans, links, temporary
+    /// files, a picture of that name): what a rule sending sites/*.htm must leave out.
+    std::vector<std::string> notPages;
 };
 
 /// True for a name (relative, "/" between folders) that never leaves the site folder: a dot

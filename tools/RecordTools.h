@@ -12,7 +12,7 @@ namespace porvik {
 
 /// Find, Search by e-mail, Find Next and Go To share one search text for the program's run.
 class RecordSearch {
-public:
+  public:
     void Find(DirectoryCursor& cursor, Operator& op);         ///< asks "FIND:", searches NAME
     void SearchEmail(DirectoryCursor& cursor, Operator& op);  ///< asks "FIND:", searches EMAIL
     void FindNext(DirectoryCursor& cursor, Operator& op);     ///< goes on in NAME; "End of File"
@@ -20,7 +20,7 @@ public:
 
     const std::string& SearchText() const { return searchText_; }
 
-private:
+  private:
     std::string searchText_;
 };
 

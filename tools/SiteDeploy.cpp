@@ -1,5 +1,6 @@
-// SiteDeploy: the site's files staged as links under their server names in a private folder, and
-// one run of the system's rsync from there (no shell; its output read back line by line).
+// SiteDeploy: one run of the system's rsync (no shell; its output read back line by line) from
+// the site folder, whose pages and top files go as they are, and from a private folder where the
+// rest is staged as links under the server's names.
 #include "tools/SiteDeploy.h"
 
 #include <fcntl.h>
@@ -53,10 +54,14 @@ std::string_view HostOf(std::string_view destination) {
     return destination;
 }
 
-/// A filter rule's pattern that matches `name` in sites/ and nothing else: rsync reads a
-/// backslash as an escape only in a pattern that holds a wildcard character.
-std::string OrphanPattern(const std::string& name) {
-    std::string pattern = "/sites/";
+/// The file in each top folder of the staging folder whose rule shows everything below it (on
+/// the sending side only); the site folder has none, so only the run's own rules apply there.
+constexpr std::string_view kShowAll = ".porvik-deploy-show";
+
+/// A filter rule's pattern that matches `name` in the folder `folder` ("/sites/", "/") and
+/// nothing else: rsync reads a backslash as an escape only in a pattern that holds a wildcard.
+std::string Pattern(std::string_view folder, const std::string& name) {
+    std::string pattern(folder);
     const bool wild = name.find_first_of("*?[") != std::string::npos;
     for (const char c : name) {
         if (wild && (c == '*' || c == '?' || c == '[' || c == '\\')) pattern += '\\';
@@ -65,8 +70,9 @@ std::string OrphanPattern(const std::string& name) {
     return pattern;
 }
 
-/// A private folder holding the site as links under their server names, and the filter rules;
-/// removed with everything in it when the run ends.
+/// A private folder holding, as links under their server names, the files of the site that are
+/// not sent from the site folder as they are (newsites.htm under sites/, the pictures, the
+/// support pages...), and the filter rules; removed with everything in it when the run ends.
 class Staging {
   public:
     Staging() {
@@ -92,29 +98,50 @@ class Staging {
             if (folders_.insert(folder).second) {
                 const fs::path made = root_ / folder;
                 if (::mkdir(made.c_str(), 0755) != 0 && errno != EEXIST) Fail(made.string(), errno);
+                if (slash == target.find('/')) {  // a top folder: all below it is to be sent
+                    Write(made / kShowAll, "+ *\n");
+                    tops_.push_back(folder);
+                }
             }
         }
         const fs::path link = root_ / target;
         if (::symlink(source.c_str(), link.c_str()) != 0) Fail(link.string(), errno);
     }
 
-    /// The rules that let the server lose the orphans and nothing else.
-    fs::path Rules(const std::vector<std::string>& orphans) {
-        const fs::path rules = private_ / "rules";
-        std::ofstream out(rules, std::ios::binary);
-        for (const std::string& name : orphans) {
-            if (name.find_first_of("\r\n") == std::string::npos)
-                out << "R " << OrphanPattern(name) << "\n";
+    /// The rules of the run. Sending: everything staged; from the site folder only the files of
+    /// its top that are sent and the pages, sites/*.htm less the names that are no page.
+    /// Receiving: nothing may go but the orphans, and they only when `deleteOrphans`.
+    fs::path Rules(const DeploySet& set, bool deleteOrphans) {
+        std::string rules = "dir-merge,es " + std::string(kShowAll) + "\nH .*\n";
+        for (const std::string& name : set.notPages)
+            rules += "H " + Pattern("/sites/", name) + "\n";
+        for (const DeployFile& file : set.files) {
+            if (file.target.find('/') == std::string::npos)
+                rules += "S " + Pattern("/", file.target) + "\n";
         }
-        out << "P *\n";
-        out.close();
-        if (!out) Fail(rules.string(), EIO);
-        return rules;
+        for (const std::string& folder : tops_) rules += "S " + Pattern("/", folder) + "/\n";
+        rules += "S /sites/\nS /sites/*.htm\nH *\n";
+        if (deleteOrphans) {
+            for (const std::string& name : set.orphans) {
+                if (name.find_first_of("\r\n") == std::string::npos)
+                    rules += "R " + Pattern("/sites/", name) + "\n";
+            }
+        }
+        rules += "P *\n";
+        const fs::path file = private_ / "rules";
+        Write(file, rules);
+        return file;
     }
 
     const fs::path& Root() const { return root_; }
 
   private:
+    static void Write(const fs::path& file, const std::string& text) {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+        out.close();
+        if (!out) Fail(file.string(), EIO);
+    }
     [[noreturn]] static void Fail(const std::string& what, int error) {
         throw PorvikError(
             PorvikError::Kind::File,
@@ -124,6 +151,7 @@ class Staging {
     fs::path private_;
     fs::path root_;
     std::unordered_set<std::string> folders_;
+    std::vector<std::string> tops_;  ///< the top folders made, in their order
 };
 
 struct RsyncResult {
@@ -291,19 +319,40 @@ DeployReport DeploySite(DirectoryCursor& cursor, const DeployOptions& options) {
     report.offered = static_cast<std::int64_t>(set.files.size());
     report.orphans = set.orphans;
 
-    Staging staging;
-    for (const DeployFile& file : set.files) staging.Link(file.source, file.target);
-    // Times kept (publish keeps them on unchanged files, so rsync's quick check skips those),
-    // the folders' own times not (the staging folders are new every run), links followed.
-    std::vector<std::string> args = {options.rsync,       "--recursive",      "--times",
-                                     "--copy-links",      "--omit-dir-times", "--stats",
-                                     "--out-format=%o %n"};
-    if (options.dryRun) args.emplace_back("--dry-run");
-    if (options.deleteOrphans) {
-        args.emplace_back("--delete");
-        args.emplace_back("--filter=merge " + staging.Rules(set.orphans).string());
+    for (const std::string& name : set.notPages) {
+        if (name.find_first_of("\r\n") != std::string::npos) {
+            throw PorvikError(PorvikError::Kind::File,
+                              "Could not deploy: the name of " + (site / "sites" / name).string() +
+                                  " holds a line break; rename or remove that file.",
+                              (site / "sites" / name).string());
+        }
     }
+
+    // The pages and the files of the top go from the site folder as they are; the rest, staged
+    // in folders under the server's names, merges with them. The site folder comes first: the
+    // rules that show everything staged are read in the staged folders only (a filter file of
+    // the first source's top would stay in force for the sources after it).
+    Staging staging;
+    for (const DeployFile& file : set.files) {
+        if (!file.page && file.target.find('/') != std::string::npos)
+            staging.Link(file.source, file.target);
+    }
+    // Times kept (publish keeps them on unchanged files, so rsync's quick check skips those),
+    // the folders' own times not (the staging folders are new every run), the staged links
+    // followed (no link of the site folder is ever shown).
+    std::vector<std::string> args = {
+        options.rsync,
+        "--recursive",
+        "--times",
+        "--copy-links",
+        "--omit-dir-times",
+        "--stats",
+        "--out-format=%o %n",
+        "--filter=merge " + staging.Rules(set, options.deleteOrphans).string()};
+    if (options.dryRun) args.emplace_back("--dry-run");
+    if (options.deleteOrphans) args.emplace_back("--delete");
     args.emplace_back("--");
+    args.push_back(site.lexically_normal().string() + "/");
     args.push_back(staging.Root().string() + "/");
     args.push_back(options.destination);
 

@@ -70,6 +70,8 @@ class DeployTest : public testing::Test {
         Put(site_.path().parent_path() / (site_.path().filename().string() + "-outside.gif"), "x");
         fs::create_symlink("/etc/passwd", s / "sites/3.htm");
         fs::create_symlink("/etc/passwd", s / "graphics/link.gif");
+        fs::create_symlink("/etc/passwd", s / "nosite.htm");
+        fs::create_directories(s / "sites/dir.htm");
         cursor_ = std::make_unique<DirectoryCursor>(s / "graphics/city.data");
     }
 
@@ -89,11 +91,9 @@ class DeployTest : public testing::Test {
     std::vector<std::string> lines_;
 };
 
-TEST_F(DeployTest, SendsTheSiteFilesUnderTheirServerNamesAndNothingElse) {
-    const DeploySet set = SiteFilesToDeploy(*cursor_, site_.path());
-    std::map<std::string, std::string> names;
-    for (const DeployFile& f : set.files) names[f.target] = ReadBytes(f.source);
-    const std::map<std::string, std::string> expected = {
+/// The site of the fixture under its server names, with the bytes of each file.
+const std::map<std::string, std::string>& ExpectedSite() {
+    static const std::map<std::string, std::string> site = {
         {"dranovex/index.htm", "search"},
         {"graphics/dranovex.gif", "logo"},
         {"graphics/two.gif", "GIF2"},
@@ -106,8 +106,17 @@ TEST_F(DeployTest, SendsTheSiteFilesUnderTheirServerNamesAndNothingElse) {
         {"sites/pics/one.gif", "GIF1"},
         {"vmain/nosite.htm", "nosite"},
     };
-    EXPECT_EQ(names, expected);
+    return site;
+}
+
+TEST_F(DeployTest, SendsTheSiteFilesUnderTheirServerNamesAndNothingElse) {
+    const DeploySet set = SiteFilesToDeploy(*cursor_, site_.path());
+    std::map<std::string, std::string> names;
+    for (const DeployFile& f : set.files) names[f.target] = ReadBytes(f.source);
+    EXPECT_EQ(names, ExpectedSite());
     EXPECT_EQ(set.orphans, std::vector<std::string>{"old.htm"});
+    // What a rule sending sites/*.htm must leave out: the orphan, the link, the folder.
+    EXPECT_EQ(set.notPages, (std::vector<std::string>{"3.htm", "dir.htm", "old.htm"}));
 }
 
 TEST(NeverDeployed, KeepsPrivateFilesAtHome) {
@@ -155,9 +164,7 @@ TEST_F(DeployTest, SendsOnlyWhatDiffersAndRemembersTheDestination) {
     EXPECT_EQ(first.offered, 11);
     EXPECT_EQ(first.sent.size(), 11u);
     EXPECT_EQ(first.transferred, 11);
-    auto served = Tree(dest);
-    EXPECT_EQ(served.size(), 11u);
-    EXPECT_EQ(served["sites/newsites.htm"], "<a href=\"1.htm\">One<br>\r\n");
+    EXPECT_EQ(Tree(dest), ExpectedSite());  // no link followed, nothing private sent
     EXPECT_EQ(RememberedDestination(*cursor_), dest.string());
 
     Put(site_ / "sites/2.htm", "page two, edited");
