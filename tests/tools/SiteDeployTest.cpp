@@ -236,7 +236,14 @@ TEST_F(DeployTest, FailuresNameTheReason) {
                   .find("the package rsync brings it"),
               std::string::npos);
 
+    // A name no filter rule can hold (one rule a line) is refused before anything is sent.
     options.rsync = "rsync";
+    Put(site_ / "sites/two\nlines.htm", "x");
+    EXPECT_NE(std::string(ErrorOf([&] { DeploySite(*cursor_, options); }).what())
+                  .find("holds a line break; rename or remove that file"),
+              std::string::npos);
+    fs::remove(site_ / "sites/two\nlines.htm");
+
     options.destination = "-e sh";
     EXPECT_EQ(ErrorOf([&] { DeploySite(*cursor_, options); }).kind(), PorvikError::Kind::Usage);
     EXPECT_FALSE(fs::exists(server_ / "www"));
