@@ -29,11 +29,14 @@ porvik_lighttpd_binary >/dev/null || { echo "SKIP: lighttpd is not installed"; e
 
 work=$(mktemp -d)
 sshd_pid=
+web_pid=
 preview_pid=
 finish() {
     [[ -n $sshd_pid ]] && kill -TERM "$sshd_pid" 2>/dev/null && wait "$sshd_pid" 2>/dev/null
-    [[ -n $preview_pid ]] && kill -TERM "$preview_pid" 2>/dev/null && wait "$preview_pid" 2>/dev/null
-    porvik_lighttpd_stop
+    local pid
+    for pid in "$web_pid" "$preview_pid"; do
+        [[ -n $pid ]] && PORVIK_LIGHTTPD_PID=$pid porvik_lighttpd_stop
+    done
     rm -rf "$work"
 }
 trap finish EXIT
@@ -109,28 +112,41 @@ Host webserver
 EOF
 export RSYNC_RSH="ssh -F $work/ssh/config"
 
+# start_server BASE WRITE_CONFIG: a lighttpd in BASE on a free port (another when the port is
+# taken meanwhile), its configuration written by WRITE_CONFIG PORT; sets server_port and
+# server_pid.
+start_server() {
+    local base=$1 write=$2 attempt
+    for ((attempt = 0; attempt < 10; attempt++)); do
+        server_port=$(free_port) || continue
+        "$write" "$server_port" || return 1
+        porvik_lighttpd_start "$base"
+        case $? in
+        0)
+            server_pid=$PORVIK_LIGHTTPD_PID
+            PORVIK_LIGHTTPD_PID=
+            return 0
+            ;;
+        3) continue ;;
+        *) return 1 ;;
+        esac
+    done
+    return 1
+}
+
 # --- the web server of the destination: a second lighttpd over docroot/ ---
 mkdir -p web/log
-for ((attempt = 0; ; attempt++)); do
-    ((attempt < 10)) || { echo "the destination's lighttpd did not start"; exit 1; }
-    web_port=$(free_port) || continue
+web_config() {
     cat >web/lighttpd.conf <<EOF
 server.document-root = "$work/docroot"
 server.bind          = "127.0.0.1"
-server.port          = $web_port
+server.port          = $1
 server.errorlog      = "$work/web/log/error.log"
 mimetype.assign      = ( ".htm" => "text/html; charset=windows-1252", ".txt" => "text/plain" )
 EOF
-    porvik_lighttpd_start "$work/web"
-    case $? in
-    0) break ;;
-    3) continue ;;
-    *)
-        echo "the destination's lighttpd did not start"
-        exit 1
-        ;;
-    esac
-done
+}
+start_server "$work/web" web_config || { echo "the destination's lighttpd did not start"; exit 1; }
+web_port=$server_port web_pid=$server_pid
 
 
 mkdir -p site
@@ -142,13 +158,10 @@ mkdir -p site/graphics
 printf 'GIF89a-logo' >site/graphics/dranovex.gif
 # The preview of the published folder (set up once the site's own search page is there): the
 # addresses and bytes the site must have.
-preview_port=$(free_port) || { echo "no free port"; exit 1; }
 mkdir -p preview
-(
-    porvik_lighttpd_setup "$work/preview" "$preview_port" "$work/site" "$program" &&
-        porvik_lighttpd_start "$work/preview" && wait "$PORVIK_LIGHTTPD_PID"
-) &
-preview_pid=$!
+preview_config() { porvik_lighttpd_setup "$work/preview" "$1" "$work/site" "$program"; }
+start_server "$work/preview" preview_config || { echo "the preview did not start"; exit 1; }
+preview_port=$server_port preview_pid=$server_pid
 # What must stay at home, in the site folder itself.
 "$porvik" --database s.db export-email 2>/dev/null
 mv email.txt site/email.txt
@@ -174,10 +187,6 @@ deploy_run first webserver:"$work/docroot" || fail "first deploy: $(cat first.er
     fail "first deploy: $(transferred_of first) files transferred, not 307"
 
 # Every address of the site: what the preview of the folder serves, the server serves too.
-for ((tries = 0; tries < 250; tries++)); do
-    grep -qs 'server started' preview/log/error.log && break
-    sleep 0.02
-done
 same_site() {
     local when=$1 address count=0
     while read -r address; do
