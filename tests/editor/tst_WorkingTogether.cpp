@@ -74,6 +74,32 @@ class TestWorkingTogether : public QObject {
         QVERIFY(!a_->windowTitle().contains(QStringLiteral("new listing")));  // its own
     }
 
+    void aPasswordTheServerWantsIsAskedInABox() {
+        // The role porvik_pw of the test server logs in with a password only.
+        const std::string uri =
+            "postgresql://porvik_pw@/" + db_->serverDb() + "?host=" + TestServerSocket();
+        DialogDriver driver({QStringLiteral("pw-of-the-tests")});
+        frmPorvik w(uri);
+        w.show();
+        QCOMPARE(driver.seen.size(), size_t{1});
+        QVERIFY(driver.seen[0].input);
+        QVERIFY2(driver.seen[0].text.startsWith(QStringLiteral("Password for the database")),
+                 qPrintable(driver.seen[0].text));
+        QCOMPARE(w.fieldText(2), QStringLiteral("Alpha Pizza"));
+        QVERIFY(!w.windowTitle().contains(QStringLiteral("pw-of")));
+    }
+
+    void aPasswordBoxCancelledOpensNothing() {
+        const std::string uri =
+            "postgresql://porvik_pw@/" + db_->serverDb() + "?host=" + TestServerSocket();
+        DialogDriver driver({std::nullopt});  // Cancel, then OK on the data error
+        frmPorvik w(uri);
+        w.show();
+        QTRY_COMPARE(driver.seen.size(), size_t{2});
+        QVERIFY(driver.seen[1].text.contains(QStringLiteral("No password was given")));
+        QCOMPARE(w.fieldText(2), QString());
+    }
+
   private:
     std::unique_ptr<frmPorvik> Open() {
         auto w = std::make_unique<frmPorvik>(db_->name());
