@@ -72,6 +72,7 @@ class Connection {
     bool TryExec(const char* sql) noexcept;
     /// The raw connection (COPY, notifications); Ensure() first.
     PGconn* get() { return conn_; }
+    PGconn* get() const { return conn_; }
     /// Opens the connection again when it went away; throws when it cannot.
     void Ensure();
     /// Fails with the server's last message (libpq's reason), naming `where`.

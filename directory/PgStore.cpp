@@ -273,6 +273,7 @@ class PgStore final : public ListingStore {
     }
 
     std::vector<ListingEditor> Editors(RowId id) override {
+        AwayRefused();
         const int own = side_ ? PQbackendPID(side_->get()) : 0;
         Result r = c_.ExecPrepared(
             "porvik_editors",
@@ -308,6 +309,14 @@ class PgStore final : public ListingStore {
     }
 
   private:
+    /// Refuses, without connecting again, while the main connection is away.
+    void AwayRefused() const {
+        if (PQstatus(c_.get()) != CONNECTION_OK)
+            Refuse(
+                "The database server " + c_.Uri() + " went away; the next command connects again.",
+                c_.Uri());
+    }
+
     /// The first key of the presence locks (the second is the row id): "porvik" in short.
     static constexpr std::int64_t kPresenceKey = 0x50524b;
 
@@ -321,6 +330,9 @@ class PgStore final : public ListingStore {
     /// needed; made again when it went away.
     pg::Connection& Side() {
         if (!side_ || PQstatus(side_->get()) != CONNECTION_OK) {
+            // Connecting may wait; that is left to the operator's next command, never done
+            // by the window's watching while the server is away.
+            AwayRefused();
             side_.reset();
             side_ = std::make_unique<pg::Connection>(c_.Uri(), c_.Prompt());
             side_->Exec(std::string("LISTEN ") + pg::kChannel);
