@@ -373,11 +373,12 @@ class CsvReader {
         if (!headerSeen_) {
             std::vector<std::string> names;
             for (std::size_t c = 0; c < used_; ++c) names.push_back(values_[c].value_or(""));
-            summary_.mapping = MapColumns(std::move(names), options_.maps, csv_.string());
+            summary_.mapping =
+                MapColumns(std::move(names), options_.maps, csv_.string(), options_.mapByName);
             kept_.assign(summary_.mapping.columns.size(), false);
             for (const int c : summary_.mapping.source)
                 if (c >= 0) kept_[static_cast<std::size_t>(c)] = true;
-            target_ = std::make_unique<ImportTarget>(database_, options_.dryRun, 0, op_, summary_);
+            target_ = std::make_unique<ImportTarget>(database_, options_, 0, op_, summary_);
             headerSeen_ = true;
             return;
         }

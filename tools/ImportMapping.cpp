@@ -65,11 +65,11 @@ MapOption ParseMapOption(std::string_view text) {
 }
 
 ColumnMapping MapColumns(std::vector<std::string> columns, const std::vector<MapOption>& maps,
-                         const std::string& source) {
+                         const std::string& source, bool byName) {
     ColumnMapping m;
     m.columns = std::move(columns);
     m.source.fill(-1);
-    for (int f = 0; f < kFieldCount; ++f) {
+    for (int f = 0; f < kFieldCount && byName; ++f) {
         for (std::size_t c = 0; c < m.columns.size(); ++c) {
             if (SameIgnoringCase(m.columns[c], FieldName(f))) {
                 m.source[static_cast<std::size_t>(f)] = static_cast<int>(c);
@@ -173,9 +173,14 @@ std::string ImportReportText(const ImportSummary& s) {
     return text;
 }
 
-ImportTarget::ImportTarget(const std::filesystem::path& database, bool dryRun, std::int64_t total,
-                           Operator& op, ImportSummary& summary)
-    : total_(total), op_(op), summary_(summary) {
+ImportTarget::ImportTarget(const std::filesystem::path& database, const ImportOptions& options,
+                           std::int64_t total, Operator& op, ImportSummary& summary)
+    : total_(total), op_(op), summary_(summary), preview_(options.preview) {
+    const bool dryRun = options.dryRun || options.preview;
+    summary_.database = database.string();
+    summary_.dryRun = dryRun;
+    summary_.added = 0;
+    if (preview_) return;  // nothing is opened
     const auto& source = summary_.mapping.source;
     if (std::all_of(source.begin(), source.end(), [](int c) { return c < 0; })) {
         std::vector<std::string> columns;
@@ -191,9 +196,6 @@ ImportTarget::ImportTarget(const std::filesystem::path& database, bool dryRun, s
     // refusals as the import would.
     appender_ = std::make_unique<ListingAppender>(database);
     existing_ = appender_->ExistingCount();
-    summary_.database = database.string();
-    summary_.dryRun = dryRun;
-    summary_.added = 0;
 }
 
 ImportTarget::~ImportTarget() = default;
@@ -212,6 +214,7 @@ void ImportTarget::Add(const Listing& listing) {
     }
     anyFileno_ = anyFileno_ || listing[FILENO].has_value();
     anyName_ = anyName_ || listing[NAME].has_value();
+    if (preview_ && summary_.preview.size() < kPreviewListings) summary_.preview.push_back(listing);
     if (!summary_.dryRun) appender_->Append(listing);
     ++summary_.added;
     if (summary_.added % kProgressEvery == 0) op_.ReportProgress(summary_.added, total_);

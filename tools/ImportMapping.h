@@ -37,11 +37,12 @@ struct ColumnMapping {
     std::vector<std::size_t> ignored;       ///< columns that feed no field
 };
 
-/// Fields take the column of their name (letter case ignored), then each `--map` in turn adds
-/// or overrides one: its column matches exactly, or else ignoring case. A `--map` column that
-/// is not there throws PorvikError (Data) naming `source` and listing the columns there are.
+/// Fields take the column of their name (letter case ignored; not when `byName` is false),
+/// then each `--map` in turn adds or overrides one: its column matches exactly, or else ignoring
+/// case. A `--map` column that is not there throws PorvikError (Data) naming `source` and
+/// listing the columns there are.
 ColumnMapping MapColumns(std::vector<std::string> columns, const std::vector<MapOption>& maps,
-                         const std::string& source);
+                         const std::string& source, bool byName = true);
 
 /// Options every import takes, and the two of one source each.
 struct ImportOptions {
@@ -51,7 +52,17 @@ struct ImportOptions {
     char delimiter = 0;
     /// Access: hyperlink columns as stored ("text#address#sub#tip") instead of the address.
     bool storedHyperlinks = false;
+    /// Fields take the columns of their names before `maps`; false: only `maps` map (the
+    /// window's mapping dialog names every field's column itself).
+    bool mapByName = true;
+    /// A look before the import (the mapping dialog): the source is read whole and counted,
+    /// the first kPreviewListings listings kept in the summary, no database opened or made,
+    /// and a mapping in which nothing maps is no error.
+    bool preview = false;
 };
+
+/// Listings a preview keeps.
+inline constexpr std::size_t kPreviewListings = 5;
 
 /// The address an Access hyperlink value ("text#address#sub#tip") leads to: the address,
 /// with "#sub" when there is a sub-address. A value without '#' is no hyperlink and stays.
@@ -77,6 +88,7 @@ struct ImportSummary {
     std::int64_t firstRowId = 0;        ///< its row id (bookmark); 0 on a dry run or with none
     std::int64_t longCount = 0;         ///< values over the editor's limit
     std::vector<LongValue> longValues;  ///< the first few of them
+    std::vector<Listing> preview;       ///< a preview's first listings, as they would land
     bool dryRun = false;
 };
 
@@ -98,8 +110,8 @@ std::string ImportReportText(const ImportSummary& summary);
 class ImportTarget {
   public:
     /// `total`: listings expected (0 when not known); `summary` is filled as listings come.
-    ImportTarget(const std::filesystem::path& database, bool dryRun, std::int64_t total,
-                 Operator& op, ImportSummary& summary);
+    ImportTarget(const std::filesystem::path& database, const ImportOptions& options,
+                 std::int64_t total, Operator& op, ImportSummary& summary);
     ~ImportTarget();
     ImportTarget(const ImportTarget&) = delete;
     ImportTarget& operator=(const ImportTarget&) = delete;
@@ -116,6 +128,7 @@ class ImportTarget {
     bool anyName_ = false;
     Operator& op_;
     ImportSummary& summary_;
+    bool preview_ = false;
 };
 
 /// The source column values of one record into a listing by `mapping`; a field whose column

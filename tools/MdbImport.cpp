@@ -318,7 +318,8 @@ void SendTable(const fs::path& mdb, const std::string& table, const std::string&
                             (options.storedHyperlinks
                                  ? " (imported as stored: text#address#sub-address#tip)"
                                  : " (each value imported as the address it leads to)"));
-    const ColumnMapping mapping = MapColumns(std::move(names), options.maps, source);
+    const ColumnMapping mapping =
+        MapColumns(std::move(names), options.maps, source, options.mapByName);
 
     // Only the mapped columns are bound; the others are not converted at all.
     std::vector<BoundColumn> bound(t->num_cols);
@@ -401,9 +402,9 @@ ImportSummary ImportMdb(const fs::path& mdb, const std::string& table, const fs:
     const std::int64_t total = std::stoll(TakeText(in));
     std::vector<std::string> names;
     while (!in.empty()) names.push_back(TakeText(in));
-    summary.mapping = MapColumns(std::move(names), options.maps, summary.source);
+    summary.mapping = MapColumns(std::move(names), options.maps, summary.source, options.mapByName);
 
-    ImportTarget target(database, options.dryRun, total, op, summary);
+    ImportTarget target(database, options, total, op, summary);
     Listing listing;
     while (reader.Next(frame)) {
         if (frame.tag == kNote) {

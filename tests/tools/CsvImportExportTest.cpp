@@ -333,6 +333,43 @@ TEST(CsvImport, WhatIsNoRegularFileIsRefused) {
 
 // --- report, positions, dry run ---------------------------------------------------------------
 
+// A preview (the mapping dialog's look) reads and counts the whole source, keeps its first
+// listings as they would land, opens no database and takes a mapping in which nothing maps.
+TEST(CsvImport, PreviewCountsAndKeepsTheFirstListingsWritingNothing) {
+    TempFolder dir;
+    std::string file = "Company,City,Phone\n";
+    for (int i = 1; i <= 7; ++i)
+        file += "Firm " + std::to_string(i) + ",Rome,55" + std::to_string(i) + "\n";
+    file += std::string(51, 'x') + ",Oslo,\n";
+    WriteBytes(dir / "in.csv", file);
+    struct Case {
+        bool byName;
+        std::vector<MapOption> maps;
+        FieldValue name, city, dayno;  ///< of the first listing
+    };
+    const Case cases[] = {
+        {true, {}, kNull, "Rome", kNull},  // CITY by its name
+        {false, {}, kNull, kNull, kNull},  // nothing maps: still a look
+        {false, {{NAME, "Company"}, {DAYNO, "phone"}}, "Firm 1", kNull, "551"},  // only the maps
+    };
+    for (const Case& c : cases) {
+        ImportOptions options = Maps(c.maps);
+        options.mapByName = c.byName;
+        options.preview = true;
+        RecordingOperator op;
+        const ImportSummary s =
+            ImportCsv(dir / "in.csv", dir / "new.db", options, CsvEncoding::Detect, op);
+        EXPECT_EQ(s.mapping.columns, (std::vector<std::string>{"Company", "City", "Phone"}));
+        EXPECT_EQ(s.added, 8);
+        ASSERT_EQ(s.preview.size(), kPreviewListings);
+        EXPECT_EQ(s.preview[0][NAME], c.name);
+        EXPECT_EQ(s.preview[0][CITY], c.city);
+        EXPECT_EQ(s.preview[0][DAYNO], c.dayno);
+        EXPECT_EQ(s.longCount, c.maps.empty() ? 0 : 1);  // the 51 characters, when NAME maps
+        EXPECT_FALSE(fs::exists(dir / "new.db"));
+    }
+}
+
 // FILENO or NAME Null in every listing is worth a warning; Null in some is not.
 TEST(CsvImport, WarnsOfFilenoOrNameNullInEveryListing) {
     const std::string fileno =
