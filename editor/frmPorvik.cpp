@@ -277,6 +277,9 @@ void frmPorvik::BuildEditMenu(QMenu* edit) {
     undoDelete_ = AddEntry(edit, "Menu_Edit_Undo_Delete", "&Undo Delete",
                            &frmPorvik::Menu_Edit_Undo_Delete_Click);
     undoDelete_->setEnabled(false);
+    undoImport_ = AddEntry(edit, "Menu_Edit_Undo_Import", "Undo &Import",
+                           &frmPorvik::Menu_Edit_Undo_Import_Click);
+    undoImport_->setEnabled(false);
     connect(edit, &QMenu::aboutToShow, this, &frmPorvik::Menu_Edit_Opening);
 }
 
@@ -351,6 +354,7 @@ bool frmPorvik::Run(const std::function<void()>& command, Typed typed) {
     }
     op_.EndProgress();
     binding_->EndCommand();
+    ForgetImportIfChanged();
     if (conflict)
         ResolveConflict();
     else if (!dataError.isNull() && binding_->SaveFailed() && binding_->HasTyped())

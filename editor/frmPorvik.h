@@ -22,6 +22,7 @@
 #include "editor/DataControl.h"
 #include "editor/ListingBinding.h"
 #include "editor/QtOperator.h"
+#include "tools/ImportMapping.h"
 #include "tools/RecordTools.h"
 
 namespace porvik {
@@ -74,6 +75,9 @@ class frmPorvik : public QMainWindow {
     /// As the Edit menu opens: forgets the deletes of this run that are no longer kept (brought
     /// back elsewhere), so that "&Undo Delete" is greyed when nothing is left to undo.
     void Menu_Edit_Opening();
+    /// Removes the listings the last import of this run added (kept among the deleted
+    /// listings), unless one of them changed since.
+    void Menu_Edit_Undo_Import_Click();
     void Menu_Add_Click();
     void Menu_Search_Find_Click();
     void Menu_Search_Find_Next_Click();
@@ -176,6 +180,17 @@ class frmPorvik : public QMainWindow {
     /// The entries in porvik_deleted of the listings deleted in this run, the last one last.
     std::vector<std::int64_t> deletedThisRun_;
     QAction* undoDelete_ = nullptr;  ///< greyed while deletedThisRun_ is empty
+    /// A listing the last import of this run added, as it added it.
+    struct ImportedListing {
+        DirectoryCursor::Bookmark bookmark = 0;
+        Listing listing;
+    };
+    std::vector<ImportedListing> lastImport_;  ///< empty: nothing to undo
+    QAction* undoImport_ = nullptr;            ///< greyed while lastImport_ is empty
+    static constexpr std::size_t kImportReadRows = 1024;
+    void KeepForUndoImport(const ImportSummary& summary);
+    /// Greys Undo Import once a listing of the import was changed through the window.
+    void ForgetImportIfChanged();
 
     QPointer<frmFindInList> list_;  ///< made on first use; a child of the window
 

@@ -17,11 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "editor/frmImportMapping.h"
 #include "tests/editor/EditorWindowFixture.h"
 #include "tests/support/RecordingOperator.h"
 #include "tools/CsvImport.h"
+#include "tools/MdbImport.h"
 
 using porvik::DirectoryCursor;
 using porvik::FieldValue;
@@ -102,6 +105,38 @@ DialogScript::Step ChooseTable(const QString& table, QStringList* offered, QStri
     };
 }
 
+/// The mapping dialog: each field named in `columns` given that column (an empty one: none),
+/// the counts kept, then Import pressed (or Cancel when `cancel`).
+DialogScript::Step MapAndImport(std::map<QString, QString> columns, QString* counts = nullptr,
+                                bool cancel = false) {
+    return [=](QWidget* m) {
+        auto* dialog = qobject_cast<porvik::frmImportMapping*>(m);
+        if (!dialog) return Unexpected(m, "the mapping dialog");
+        for (const auto& [field, column] : columns) {
+            QComboBox* choice = dialog->Choice(porvik::FieldByName(field.toStdString()));
+            const int at = column.isEmpty() ? 0 : choice->findText(column);
+            if (at < 0) return Unexpected(m, "a column of that name");
+            choice->setCurrentIndex(at);
+        }
+        if (counts) *counts = dialog->countText();
+        if (cancel)
+            dialog->reject();
+        else  // queued: a question it asks is answered by the next step
+            QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(QStringLiteral("cmdImport")),
+                                      &QPushButton::click, Qt::QueuedConnection);
+    };
+}
+
+/// A question: its text kept, Yes pressed.
+DialogScript::Step Yes(QString* text) {
+    return [text](QWidget* m) {
+        auto* box = qobject_cast<QMessageBox*>(m);
+        if (!box) return Unexpected(m, "a question");
+        *text = box->text();
+        box->button(QMessageBox::Yes)->click();
+    };
+}
+
 /// A message box: its text kept, OK pressed.
 DialogScript::Step Ok(QString* text) {
     return [text](QWidget* m) {
@@ -152,7 +187,7 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
         const fs::path csv =
             WriteFile("new.csv", "Name,City,Notes\r\nCaf\xC3\xA9 One,Rome,x\r\nTwo,Oslo,y\r\n");
         QString report;
-        DialogScript script({ChooseFile(csv), Ok(&report)});
+        DialogScript script({ChooseFile(csv), MapAndImport({}), Ok(&report)});
         Menu(*w, "&File > &Import...")->trigger();
         QVERIFY(script.done());
         QVERIFY2(report.startsWith(QStringLiteral("Imported 2 listings from %1 into %2 "
@@ -173,9 +208,9 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
         const fs::path mdb = folder_->path() / "nwind.mdb";
         fs::copy_file(PORVIK_TEST_DATA "/nwind.mdb", mdb);
         QStringList offered;
-        QString first, report;
-        DialogScript script(
-            {ChooseFile(mdb), ChooseTable("Customers", &offered, &first), Ok(&report)});
+        QString first, question, report;
+        DialogScript script({ChooseFile(mdb), ChooseTable("Customers", &offered, &first),
+                             MapAndImport({}), Yes(&question), Ok(&report)});
         Menu(*w, "&File > &Import...")->trigger();
         QVERIFY(script.done());
         QVERIFY(offered.contains(QStringLiteral("Customers")));
@@ -186,6 +221,123 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 4"));
         QCOMPARE(w->fieldText(6), QStringLiteral("Berlin"));  // CITY by its name
         QCOMPARE(ReadAll(db_).size(), size_t{94});
+    }
+
+    // nwind's Customers mapped through the dialog gives what the batch import's --map gives;
+    // the mapping is offered again for the same columns; Undo Import removes exactly those
+    // listings, kept among the deleted ones.
+    void accessTableMappedThroughTheDialogThenUndone() {
+        auto w = Open();
+        const std::map<QString, QString> columns{
+            {"FILENO", "CustomerID"}, {"NAME", "CompanyName"}, {"CONTACT", "ContactName"},
+            {"ADDRESS1", "Address"},  {"ZIP", "PostalCode"},   {"DAYNO", "Phone"},
+            {"FAXNO", "Fax"},         {"CITY", "City"}};
+        QString counts, report;
+        {
+            QStringList offered;
+            QString first;
+            DialogScript script({ChooseFile(PORVIK_TEST_DATA "/nwind.mdb"),
+                                 ChooseTable("Customers", &offered, &first),
+                                 MapAndImport(columns, &counts), Ok(&report)});
+            Menu(*w, "&File > &Import...")->trigger();
+            QVERIFY(script.done());
+        }
+        QCOMPARE(counts, QStringLiteral("91 listings would be imported."));
+        QVERIFY2(report.startsWith(QStringLiteral("Imported 91 listings from ")),
+                 qPrintable(report));
+        porvik::ImportOptions batch;
+        for (const auto& [field, column] : columns)
+            batch.maps.push_back({porvik::FieldByName(field.toStdString()), column.toStdString()});
+        porvik::test::RecordingOperator op;
+        porvik::ImportMdb(PORVIK_TEST_DATA "/nwind.mdb", "Customers", folder_->path() / "batch.db",
+                          batch, op);
+        const auto all = ReadAll(db_);
+        const std::vector<Listing> imported(all.begin() + 3, all.end());
+        QCOMPARE(imported, ReadAll(folder_->path() / "batch.db"));
+        QCOMPARE(w->fieldText(0), QStringLiteral("ALFKI"));
+
+        // Next time the same columns are offered as chosen.
+        {
+            QStringList offered;
+            QString first;
+            porvik::frmImportMapping* seen = nullptr;
+            QString offeredName;
+            DialogScript script({ChooseFile(PORVIK_TEST_DATA "/nwind.mdb"),
+                                 ChooseTable("Customers", &offered, &first), [&](QWidget* m) {
+                                     seen = qobject_cast<porvik::frmImportMapping*>(m);
+                                     if (!seen) return Unexpected(m, "the mapping dialog");
+                                     offeredName = seen->Choice(porvik::NAME)->currentText();
+                                     seen->reject();
+                                 }});
+            Menu(*w, "&File > &Import...")->trigger();
+            QVERIFY(script.done());
+            QCOMPARE(offeredName, QStringLiteral("CompanyName"));
+        }
+
+        QVERIFY(Menu(*w, "&Edit > Undo &Import")->isEnabled());
+        {
+            DialogScript script({Ok(&report)});
+            Menu(*w, "&Edit > Undo &Import")->trigger();
+            QVERIFY(script.done());
+        }
+        QCOMPARE(report, QStringLiteral("Removed the 91 listings of the import; they are kept "
+                                        "among the deleted listings."));
+        QCOMPARE(ReadAll(db_).size(), size_t{3});
+        QCOMPARE(w->recordCaption(), QStringLiteral("Record: 3"));
+        QVERIFY(!Menu(*w, "&Edit > Undo &Import")->isEnabled());
+        DirectoryCursor check(db_);
+        QCOMPARE(check.DeletedListings().size(), size_t{91});
+    }
+
+    // Undo Import is greyed once a listing of the import is changed in the window.
+    void changedImportCannotBeUndone() {
+        auto w = Open();
+        const fs::path csv = WriteFile("two.csv", "NAME\r\nOne\r\nTwo\r\n");
+        QString report;
+        {
+            DialogScript script({ChooseFile(csv), MapAndImport({}), Ok(&report)});
+            Menu(*w, "&File > &Import...")->trigger();
+            QVERIFY(script.done());
+        }
+        QVERIFY(Menu(*w, "&Edit > Undo &Import")->isEnabled());
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("txtFields_2"));
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "One, changed");
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdUpdate")), Qt::LeftButton);
+        QVERIFY(!Menu(*w, "&Edit > Undo &Import")->isEnabled());
+        QCOMPARE(ReadAll(db_).size(), size_t{5});
+    }
+
+    // Import stays greyed while no column maps; with neither FILENO nor NAME it asks first.
+    void mappingDialogGreysAndAsks() {
+        auto w = Open();
+        const fs::path csv = WriteFile("firms.csv", "Company,Town\r\nAcme,Rome\r\n");
+        bool greyed = false;
+        QString counts, question, report;
+        DialogScript script(
+            {ChooseFile(csv),
+             [&](QWidget* m) {
+                 auto* dialog = qobject_cast<porvik::frmImportMapping*>(m);
+                 if (!dialog) return Unexpected(m, "the mapping dialog");
+                 greyed =
+                     !dialog->findChild<QPushButton*>(QStringLiteral("cmdImport"))->isEnabled();
+                 counts = dialog->countText();
+                 dialog->Choice(porvik::CITY)->setCurrentIndex(2);  // Town
+                 QMetaObject::invokeMethod(
+                     dialog->findChild<QPushButton*>(QStringLiteral("cmdImport")),
+                     &QPushButton::click, Qt::QueuedConnection);
+             },
+             Yes(&question), Ok(&report)});
+        Menu(*w, "&File > &Import...")->trigger();
+        QVERIFY(script.done());
+        QVERIFY(greyed);
+        QCOMPARE(counts,
+                 QStringLiteral("1 listing would be imported. No column maps to a field yet."));
+        QVERIFY2(question.startsWith(QStringLiteral("Neither FILENO nor NAME has a column")),
+                 qPrintable(question));
+        QVERIFY2(report.contains(QStringLiteral("Mapping: CITY <- Town")), qPrintable(report));
+        QCOMPARE(ReadAll(db_).back()[porvik::CITY], FieldValue("Rome"));
     }
 
     void failedImportChangesNothing() {

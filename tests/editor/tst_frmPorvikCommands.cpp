@@ -36,7 +36,7 @@ class TestFrmPorvikCommands : public porvik::test::EditorWindowFixture {
         QCOMPARE(entries("&File"),
                  (QStringList{"&Write Index", "Write &Page", "&Export Email List", "", "&Import...",
                               "Export &CSV...", "Publish &Site...", "E&xit"}));
-        QCOMPARE(entries("&Edit"), (QStringList{"&Delete", "&Undo Delete"}));
+        QCOMPARE(entries("&Edit"), (QStringList{"&Delete", "&Undo Delete", "Undo &Import"}));
         QCOMPARE(entries("&Search"),
                  (QStringList{"&Find", "Find &Next", "&Email", "Find in &List..."}));
         QCOMPARE(entries("&Wizards"),
