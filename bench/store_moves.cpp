@@ -8,6 +8,7 @@
 #include <string>
 
 #include "directory/DirectoryCursor.h"
+#include "directory/ListingStore.h"
 #include "directory/OpenStore.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     }
     const long moves = std::strtol(argv[2], nullptr, 10);
     porvik::DirectoryCursor cursor(porvik::OpenStore(argv[1], false));
+    cursor.Store().ChangeSocket();  // listening to the changes of others, as the window does
     std::size_t bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long m = 0; m < moves; ++m) {

@@ -3,7 +3,9 @@
 // every write is one transaction, and Update writes only over the row_version it read.
 #include "directory/PgStore.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -61,6 +63,7 @@ class PgStore final : public ListingStore {
         updateRow_ = "UPDATE porvik SET " + sets + " WHERE id = $22 AND row_version = $23 " +
                      "RETURNING row_version";
         walkQuery_ = "SELECT id, row_version, " + cols + " FROM porvik WHERE id >= ";
+        aheadQuery_ = walkQuery_ + "$1 ORDER BY id LIMIT " + std::to_string(kAheadRows);
         deleteRow_ =
             "WITH gone AS (DELETE FROM porvik WHERE id = $1 RETURNING *) "
             "INSERT INTO porvik_deleted (deleted_at, listing_rowid, " +
@@ -89,6 +92,16 @@ class PgStore final : public ListingStore {
     }
 
     bool ReadRow(RowId id, StoredRow& out) override {
+        // While the changes are listened to (the window), a move is served from a small block
+        // read ahead, which any announced change drops; otherwise each read asks the server.
+        if (side_ && !snapshot_) {
+            Drain();
+            if (!(id >= aheadFrom_ && id <= aheadTo_)) FillAhead(id);
+            const auto it = std::lower_bound(aheadIds_.begin(), aheadIds_.end(), id);
+            if (it == aheadIds_.end() || *it != id) return false;
+            out = aheadRows_[static_cast<size_t>(it - aheadIds_.begin())];
+            return true;
+        }
         Result r = c_.ExecPrepared("porvik_row", selectRow_, {std::to_string(id)});
         if (r.Rows() == 0) return false;
         ReadInto(r, 0, 0, out);
@@ -142,6 +155,7 @@ class PgStore final : public ListingStore {
 
     RowId Insert(const Listing& listing, std::int64_t& version) override {
         EndSnapshot();
+        DropAhead();
         Result r = c_.ExecPrepared("porvik_insert", insertRow_, FieldParams(listing));
         version = r.Int(0, 1);
         return r.Int(0, 0);
@@ -150,6 +164,7 @@ class PgStore final : public ListingStore {
     UpdateOutcome UpdateIfUnchanged(RowId id, const StoredRow& asRead, const Listing& values,
                                     StoredRow& now) override {
         EndSnapshot();
+        DropAhead();
         std::vector<Param> p = FieldParams(values);
         p.emplace_back(std::to_string(id));
         p.emplace_back(std::to_string(asRead.version));
@@ -165,6 +180,7 @@ class PgStore final : public ListingStore {
 
     std::int64_t Delete(RowId id) override {
         EndSnapshot();
+        DropAhead();
         Result r = c_.Exec(deleteRow_, {std::to_string(id)});
         if (r.Rows() == 0) Refuse(cursor_impl::kGone, deleteRow_);
         return r.Int(0, 0);
@@ -185,6 +201,7 @@ class PgStore final : public ListingStore {
 
     std::vector<RowId> RestoreDeleted(const std::vector<std::int64_t>& entries) override {
         EndSnapshot();
+        DropAhead();
         std::vector<RowId> back;
         c_.Exec("BEGIN");
         try {
@@ -293,22 +310,53 @@ class PgStore final : public ListingStore {
     int ChangeSocket() override { return PQsocket(Side().get()); }
 
     std::vector<StoreChange> TakeChanges() override {
-        std::vector<StoreChange> changes;
-        pg::Connection& side = Side();
-        if (!PQconsumeInput(side.get())) return changes;  // gone: made again at the next call
-        while (PGnotify* n = PQnotifies(side.get())) {
-            const std::string payload = n->extra ? n->extra : "";
-            // Our own changes are told too; the window compares them with what it shows.
-            const auto blank = payload.find(' ');
-            if (blank != std::string::npos)
-                changes.push_back({payload.substr(0, blank),
-                                   std::strtoll(payload.c_str() + blank + 1, nullptr, 10)});
-            PQfreemem(n);
-        }
-        return changes;
+        Side();
+        Drain();
+        return std::exchange(announced_, {});
     }
 
   private:
+    /// Rows of a block read ahead outside a walk.
+    static constexpr int kAheadRows = 32;
+
+    /// Collects what the server announced; any change drops the block read ahead. Our own
+    /// changes are announced too; the window compares them with what it shows.
+    void Drain() {
+        if (!side_) return;
+        if (!PQconsumeInput(side_->get())) {  // gone: nothing is served from the block now
+            DropAhead();
+            side_.reset();
+            return;
+        }
+        while (PGnotify* n = PQnotifies(side_->get())) {
+            const std::string payload = n->extra ? n->extra : "";
+            const auto blank = payload.find(' ');
+            if (blank != std::string::npos)
+                announced_.push_back({payload.substr(0, blank),
+                                      std::strtoll(payload.c_str() + blank + 1, nullptr, 10)});
+            PQfreemem(n);
+            DropAhead();
+        }
+    }
+    void DropAhead() {
+        aheadFrom_ = 1;
+        aheadTo_ = 0;
+        aheadIds_.clear();
+    }
+    void FillAhead(RowId from) {
+        DropAhead();
+        Result r = c_.ExecPrepared("porvik_ahead", aheadQuery_, {std::to_string(from)});
+        aheadIds_.resize(static_cast<size_t>(r.Rows()));
+        aheadRows_.resize(static_cast<size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            aheadIds_[static_cast<size_t>(i)] = r.Int(i, 0);
+            ReadInto(r, i, 1, aheadRows_[static_cast<size_t>(i)]);
+        }
+        aheadFrom_ = from;
+        // A short block reached the end: it tells about every row id after `from`.
+        aheadTo_ = r.Rows() == kAheadRows ? aheadIds_.back() : std::numeric_limits<RowId>::max();
+    }
+
     /// Refuses, without connecting again, while the main connection is away.
     void AwayRefused() const {
         if (PQstatus(c_.get()) != CONNECTION_OK)
@@ -343,7 +391,12 @@ class PgStore final : public ListingStore {
 
     pg::Connection c_;
     std::unique_ptr<pg::Connection> side_;
-    RowId editing_ = 0;  ///< the row whose presence lock the side connection holds
+    RowId editing_ = 0;                   ///< the row whose presence lock the side connection holds
+    std::vector<StoreChange> announced_;  ///< announced, not yet taken
+    std::string aheadQuery_;
+    std::vector<RowId> aheadIds_;
+    std::vector<StoredRow> aheadRows_;
+    RowId aheadFrom_ = 1, aheadTo_ = 0;  ///< the ids the block tells about
     std::string selectRow_, insertRow_, updateRow_, walkQuery_, deleteRow_, restoreRow_,
         readDeleted_;
     bool snapshot_ = false;  ///< the walk's read-only transaction is open

@@ -282,6 +282,38 @@ TEST_F(ServerStore, ChangesOfOthersAreAnnouncedWithinASecond) {
     EXPECT_GT(changes[1].id, changes[0].id);
 }
 
+TEST_F(ServerStore, MovesOfAListeningCursorSeeAnnouncedChanges) {
+    std::vector<Listing> all;
+    for (int i = 1; i <= 40; ++i) all.push_back(MakeListing({{NAME, "Name " + std::to_string(i)}}));
+    db->Add(all);
+    auto window = db->Open();
+    const int socket = window->Store().ChangeSocket();  // listening, as the window does
+    ASSERT_EQ(window->Fields(NAME), "Name 1");          // the block ahead is read
+    auto other = db->Open();
+    other->MoveNext();
+    other->Edit();
+    other->SetField(NAME, "Changed elsewhere");
+    other->Update();
+    other->MoveLast();
+    other->Delete();
+    pollfd p{socket, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);  // announced
+    window->MoveNext();
+    EXPECT_EQ(window->Fields(NAME), "Changed elsewhere");
+    window->MoveLast();
+    EXPECT_THROW(window->Fields(NAME), PorvikError);  // the deleted one is gone
+    // A change the window saves itself is read back as saved.
+    window->MoveFirst();
+    window->Edit();
+    window->SetField(CITY, "Oslo");
+    window->Update();
+    window->MoveNext();
+    window->MovePrevious();
+    EXPECT_EQ(window->Fields(CITY), "Oslo");
+    const std::vector<StoreChange> changes = window->Store().TakeChanges();
+    EXPECT_GE(changes.size(), 3u);  // every announcement is still handed over
+}
+
 TEST(FileStore, DoesNoneOfTheWorkingTogether) {
     FreshDatabase db(StoreKind::File);
     db.Add({MakeListing({{NAME, "Alpha"}})});
