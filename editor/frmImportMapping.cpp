@@ -46,6 +46,7 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
     grdFields->setHorizontalHeaderLabels(headers);
     grdFields->verticalHeader()->setVisible(false);
     grdFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdFields->setTabKeyNavigation(false);  // Tab goes from drop-down to drop-down
     QStringList columns{QStringLiteral("(none)")};
     for (const std::string& c : first.mapping.columns) columns << Shown(c);
     for (int f = 0; f < kFieldCount; ++f) {
@@ -63,6 +64,10 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
         grdFields->setCellWidget(f, kChoiceColumn, choice);
         cboMap_[static_cast<std::size_t>(f)] = choice;
     }
+    // By keys: Tab goes from field to field, each drop-down chosen by typing a column's name.
+    for (int f = 1; f < kFieldCount; ++f)
+        setTabOrder(cboMap_[static_cast<std::size_t>(f - 1)], cboMap_[static_cast<std::size_t>(f)]);
+    cboMap_[0]->setFocus();
     grdFields->resizeColumnToContents(0);
     grdFields->setColumnWidth(kChoiceColumn, 160);
 
@@ -72,6 +77,7 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
     cmdImport = buttons->addButton(QStringLiteral("&Import"), QDialogButtonBox::AcceptRole);
     cmdImport->setObjectName(QStringLiteral("cmdImport"));
     buttons->addButton(QDialogButtonBox::Cancel);
+    setTabOrder(cboMap_[kFieldCount - 1], cmdImport);
     connect(buttons, &QDialogButtonBox::accepted, this, &frmImportMapping::AskAndAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

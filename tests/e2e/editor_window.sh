@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end test of the editor window as an operator uses it: the real porvik in a window on a
 # private Xvfb display, driven by xdotool (log in, move, edit and Update, File > Write Index, the
-# Write Page button, Edit > Delete and Undo Delete, File > Exit). The rows are checked with
-# sqlite3 and the files against what the batch commands write for the same listings.
+# Write Page button, Edit > Delete and Undo Delete, Find in List, File > Import of an Access
+# table through the mapping dialog by keys and Edit > Undo Import, File > Exit). The rows are
+# checked with sqlite3 and the files against what the batch commands write for the same listings.
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 # shellcheck source=../support/listing_table.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
 
-PORVIK=${1:?usage: editor_window.sh PATH-TO-PORVIK}
+PORVIK=${1:?usage: editor_window.sh PATH-TO-PORVIK NWIND-MDB}
+NWIND=${2:?usage: editor_window.sh PATH-TO-PORVIK NWIND-MDB}
+NWIND=$(cd "$(dirname "$NWIND")" && pwd)/$(basename "$NWIND")
 PORVIK=$(cd "$(dirname "$PORVIK")" && pwd)/$(basename "$PORVIK")   # the test runs elsewhere
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
@@ -238,7 +241,71 @@ cmp sites/000102.htm "$WORK/batch/sites/000102.htm" ||
 cat "$WORK/batch/newsites.htm" "$WORK/batch/newsites.htm" >"$WORK/newsites-twice.htm"
 poll "newsites.htm to hold write-page's line twice" cmp -s newsites.htm "$WORK/newsites-twice.htm"
 
-# --- 6. File > Exit ---
+# answer TITLE KEY...: the keys pressed in the program's dialog titled TITLE once it shows.
+answer() {
+    local title=$1 dialog
+    shift
+    poll "the dialog \"$title\"" window_titled "$title"
+    dialog=$(window_titled "$title")
+    timeout "$STEP_SECONDS" xdotool windowfocus --sync "$dialog" || fail "no focus for \"$title\""
+    xdotool key --delay 30 "$@"
+}
+# type_into TEXT: the text typed where the focus is.
+type_into() { xdotool type --delay 20 "$1"; }
+
+# --- 6. Ctrl+L, a name typed, Enter: the editor shows that listing (its page proves it) ---
+keys ctrl+l
+poll "the Find in List window" window_titled 'Find in List'
+list=$(window_titled 'Find in List')
+timeout "$STEP_SECONDS" xdotool windowfocus --sync "$list" || fail "no focus for the list"
+type_into "FENNEL"
+xdotool key Return
+xdotool key Escape   # the list closes; the editor keeps the listing chosen
+poll "the list to close" no_others
+rm -f sites/000103.htm
+click "${write_page_button[@]}"
+poll "sites/000103.htm after Find in List" test -f sites/000103.htm
+grep -q '<title>Fennel & Rye Grocers - 000103</title>' sites/000103.htm ||
+    fail "Find in List did not make the Fennel & Rye Grocers listing current"
+
+# --- 7. File > Import of nwind's Customers through the mapping dialog, chosen by keys ---
+cp "$NWIND" "$WORK/nwind.mdb"
+poll "the menus to be closed" no_others
+keys alt+f
+poll "the File menu to open" some_other
+xdotool key i
+answer Import ctrl+a                 # the file dialog: its name box
+type_into "$WORK/nwind.mdb"
+xdotool key Return
+answer Porvik Home                   # the table chooser
+type_into "Customers"
+xdotool key Return
+# The mapping dialog opens on FILENO's drop-down; Tab goes to the next field.
+answer 'Import nwind.mdb, table Customers' Home
+type_into "CustomerID"
+xdotool key Tab Tab
+type_into "CompanyName"
+xdotool key Tab
+type_into "ContactName"
+xdotool key alt+i
+poll "the imported listings" count_is 94
+answer Porvik Return                 # the report
+poll "the report to close" no_others
+[[ $(sql "SELECT NAME || '|' || CONTACT || '|' || CITY FROM porvik WHERE FILENO = 'ALFKI'") == \
+    'Alfreds Futterkiste|Maria Anders|Berlin' ]] ||
+    fail "the import through the dialog gave $(sql "SELECT * FROM porvik WHERE FILENO = 'ALFKI'")"
+
+# --- 8. Edit > Undo Import takes exactly those listings away again ---
+poll "the menus to be closed" no_others
+keys alt+e
+poll "the Edit menu to open" some_other
+xdotool key i
+answer Porvik Return
+poll "the listing count to come back to 3" count_is 3
+poll "the message to close" no_others
+(($(sql "SELECT count(*) FROM porvik_deleted") >= 91)) || fail "Undo Import kept no deleted listings"
+
+# --- 9. File > Exit ---
 menu_exit_done() { ! kill -0 "$app_pid" 2>/dev/null; }
 poll "the menus to be closed" no_others
 keys alt+f
@@ -255,4 +322,5 @@ app_pid=""
 ((status == 0)) || fail "porvik ended with status $status after File > Exit"
 
 finished=1
-echo "PASS: log in, move, Update, Write Index, Write Page, Delete, Undo Delete, Exit"
+echo "PASS: log in, move, Update, Write Index, Write Page, Delete, Undo Delete, Find in List," \
+    "Import through the mapping dialog, Undo Import, Exit"
