@@ -5,7 +5,10 @@
 # two other processes (taskset; best of N each), and prints the ratios and porvik's peak memory.
 # It does so for each theme: classic, and modern with a base URL (its pages, the list in pages
 # of 1,000, sitemap.xml and robots.txt), each on a database of its own (publish remembers them).
-# Targets: ratio at most 3, peak under 32 MB, in both themes.
+# Then it publishes again over the site, unchanged and after three listings were edited, and
+# prints the files written and left unchanged, the time against the same run's cp -r on all
+# cores, and what rsync -a then sends to a copy of the site.
+# Targets: ratio at most 3, publishing again too, peak under 32 MB, in both themes.
 #   bench/publish.sh [build-folder] [listings] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +22,21 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# timed_ms COMMAND...: the wall time of one run in milliseconds; what it said is in $work/said.
+timed_ms() {
+    local start
+    start=$(date +%s%N)
+    "$@" >"$work/said" 2>&1
+    echo $((($(date +%s%N) - start) / 1000000))
+}
+# rsync_sent: rsync -a of again/ into mirror/: its time, the files and bytes it sent.
+rsync_sent() {
+    local ms
+    ms=$(timed_ms rsync -a --stats again/ mirror/)
+    awk -v ms="$ms" -F': ' '/^Number of regular files transferred/ { files = $2 }
+        /^Total transferred file size/ { size = $2 }
+        END { printf "rsync -a %d ms, %s files sent (%s)", ms, files, size }' "$work/said"
+}
 
 # shellcheck source=lib/make-directory.sh
 source bench/lib/make-directory.sh
@@ -58,7 +76,7 @@ for theme in classic modern; do
         options=(--theme modern --base-url https://city.example)
     fi
     publish() { "$porvik" --database "$database" publish "${options[@]}" --site "$1" >/dev/null 2>&1; }
-    rm -rf produced again memory
+    rm -rf produced again mirror memory
     publish produced  # the tree cp copies; also warms the file cache
     echo
     echo "theme $theme: $(find produced/sites -type f | wc -l) pages, $(du -sh produced | cut -f1)," \
@@ -71,11 +89,13 @@ for theme in classic modern; do
         mine=$(best_ms "$cpus" "$porvik" --database "$database" publish "${options[@]}" --site out)
         ratio=$(awk -v a="$anchor" -v b="$mine" 'BEGIN { r = a > 0 ? b / a : 0; printf "%.2f", r }')
         printf '%-22s %10s %10s %7s\n' "$name" "$anchor" "$mine" "$ratio"
+        last_anchor=$anchor
         worst=$(awk -v w="$worst" -v r="$ratio" 'BEGIN { m = r > w ? r : w; print m }')
     }
     row "1 (cpu 0)" 0
     row "2 (cpus 0,1)" 0,1
     row "all ($((last + 1)))" "0-$last"
+    all_anchor=$last_anchor
     # Two processes that only spin, on the same two cores.
     for cpu in 0 1; do
         taskset -c "$cpu" sh -c 'while :; do :; done' &
@@ -85,12 +105,24 @@ for theme in classic modern; do
     for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null || true; done
     hogs=()
 
-    # Publishing again over the previous site: every file already holds its bytes (not part of
-    # the target).
-    cp -r produced again
-    start=$(date +%s%N)
+    # Publishing again over the site published before, unchanged and after three listings were
+    # edited: only the files whose bytes differ are written (their time kept otherwise), so
+    # rsync's quick check skips the rest. On all cores, against the cp -r on all cores above.
+    rm -rf again mirror
     publish again
-    echo "publish over the previous site: $((($(date +%s%N) - start) / 1000000)) ms"
+    rsync -a again/ mirror/
+    printf '%-22s %10s %10s %7s  %s\n' "publish again" "cp -r ms" "publish ms" ratio \
+        "files; then rsync -a again/ mirror/"
+    for step in unchanged "3 listings edited"; do
+        [[ $step == unchanged ]] || sqlite3 "$database" "UPDATE porvik
+            SET Description = Description || ' Edited.' WHERE rowid IN (7, $((listings / 2)), $((listings - 3)))"
+        mine=$(timed_ms "$porvik" --database "$database" publish "${options[@]}" --site again)
+        files=$(grep -o '[0-9]* files\{0,1\} written, [0-9]* unchanged' "$work/said")
+        ratio=$(awk -v a="$all_anchor" -v b="$mine" 'BEGIN { r = a > 0 ? b / a : 0; printf "%.2f", r }')
+        printf '%-22s %10s %10s %7s  %s; %s\n' "$step" "$all_anchor" "$mine" "$ratio" "$files" \
+            "$(rsync_sent)"
+        worst=$(awk -v w="$worst" -v r="$ratio" 'BEGIN { m = r > w ? r : w; print m }')
+    done
 
     /usr/bin/time -f %M -o peak "$porvik" --database "$database" publish "${options[@]}" \
         --site memory >/dev/null 2>&1
