@@ -19,7 +19,8 @@
 #   - the word search (PATH_INFO /words) against the search's no-match request on the same index,
 #     pinned to 1, 2 and 4 processors and unpinned, at 100k and 1M listings: two words that match
 #     nothing at most 1.3x, one word that matches a third of the listings at most 2x; its peak
-#     resident memory at 1M listings under 8 MB for start=1 and for start=10001
+#     resident memory at 1M listings under 8 MB for start=1 and for start=10001; the word search
+#     also pinned to 2 processors while each runs an endless loop
 # Times are medians of runs taken in turn (bench_interleave: the commands alternate run by run,
 # so a change in the machine's load falls on all alike); a pinned row uses the processors that
 # were idlest just before it.
@@ -236,18 +237,26 @@ printf '\nword search / the search matching nothing, median ms of %d runs each, 
     "$runs"
 printf '%-14s %9s %9s %9s %7s %7s   %9s %9s %9s %7s %7s\n' "" "100k dx" "2 words" "a third" \
     ratio ratio "1M dx" "2 words" "a third" ratio ratio
-for row in "${rows[@]}"; do
+# The busy row here: pinned to 2 processors, each also running an endless loop.
+word_rows=("${rows[@]:0:4}" "2 processors, busy|2|")
+for row in "${word_rows[@]}"; do
     IFS='|' read -r label count _ <<<"$row"
-    [[ $label == *busy ]] && continue
     if [[ -n $count ]] && ((count > cpus)); then
         printf '%-14s left out: %d processors to run on\n' "$label" "$cpus"
         report+=("SKIP  word search, $label: only $cpus processors to run on")
         continue
     fi
-    line=$(printf '%-14s' "$label")
+    line=$(printf '%-14s' "${label/processors, busy/busy}")
     for n in 100000 1000000; do
         pin=
         [[ -n $count ]] && pin="-c $(idlest "$count")"
+        if [[ $label == *busy ]]; then
+            for cpu in $(tr , " " <<<"${pin#-c }"); do
+                taskset -c "$cpu" awk 'BEGIN { for (;;) n++ }' &
+                busy_pids+=($!)
+            done
+            sleep 0.5
+        fi
         cd "$work/index-$n" || exit 1
         # shellcheck disable=SC2086
         mapfile -t t < <(medians $pin -- env QUERY_STRING="q=${nothing// /+}" "$dranovexs" \
@@ -266,6 +275,7 @@ for row in "${rows[@]}"; do
             "$r2" "<=" 1.3
         target "word search, one word matching a third, $n listings, $label / the search" \
             "$r3" "<=" 2
+        [[ $label == *busy ]] && stop_busy
     done
     printf '%s\n' "$line"
 done
