@@ -3,7 +3,8 @@
 # write-index of the server's listings against psql's \copy of the same table out, import-csv
 # against psql's \copy of the same CSV in, 2,000 editor moves on the server against the same
 # moves on the file, and the peak memory of the commands on the server. Each on 1, 2 and all
-# cores (taskset pins porvik, psql and the server alike), best of N runs each.
+# cores and on 2 cores that each also run an endless loop (taskset pins porvik, psql and the
+# server alike), best of N runs each.
 # Targets: write-index at most 1.5x its anchor, import-csv at most 2x, moves at most 3x the file
 # and below 1 ms a move, every command's peak under 32 MB.
 #   bench/server-store.sh [build-folder] [listings] [runs]
@@ -19,7 +20,8 @@ source bench/lib/make-directory.sh
 
 pg=/tmp/porvik-bench-pg-$$  # the server's system user must reach it
 cluster=$PWD/tests/support/pg_cluster.sh
-trap 'bash "$cluster" stop "$pg"; rm -rf "$work"' EXIT
+hogs=()
+trap 'for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null; done; bash "$cluster" stop "$pg"; rm -rf "$work"' EXIT
 bash "$cluster" start "$pg" >/dev/null
 server_pid=$(head -n 1 "$pg/data/postmaster.pid")
 psql -X -q -h "$pg" -d postgres -c "CREATE DATABASE bench"
@@ -68,15 +70,23 @@ moves_ms() {
 all=$(nproc)
 printf '\n%-7s %10s %10s %6s   %10s %10s %6s   %9s %9s %6s %8s\n' cores "copy out" \
     write-index ratio "copy in" import-csv ratio "file mv" "server mv" ratio "ms/move"
-for cpus in 0 0,1 "0-$((all - 1))"; do
+for row in 0 0,1 "0-$((all - 1))" "0,1 busy"; do
+    cpus=${row% busy}
+    if [[ $row == *busy ]]; then  # an endless loop on each of the two cores
+        for cpu in 0 1; do
+            taskset -c "$cpu" sh -c 'while :; do :; done' &
+            hogs+=($!)
+        done
+    fi
     taskset -pc "$cpus" "$server_pid" >/dev/null  # the server's new backends follow
     a=$(best_ms copy_out); b=$(best_ms index_run)
     c=$(best_ms copy_in); d=$(best_ms import_run)
     e=$(moves_ms "$db"); f=$(moves_ms "$uri")
-    awk -v n="$cpus" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v e="$e" -v f="$f" 'BEGIN {
+    awk -v n="$row" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v e="$e" -v f="$f" 'BEGIN {
         printf "%-7s %8d ms %8d ms %6.2f   %8d ms %8d ms %6.2f   %6.0f ms %6.0f ms %6.2f %8.3f\n",
             n, a, b, b / a, c, d, d / c, e, f, f / e, f / 2000 }'
 done
+for pid in "${hogs[@]}"; do kill "$pid"; done
 echo "targets: write-index at most 1.5, import-csv at most 2, moves at most 3 and below 1 ms"
 
 echo
