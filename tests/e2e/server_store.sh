@@ -10,7 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # shellcheck source=../support/listing_table.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
 
-PORVIK=${1:?usage: server_store.sh PATH-TO-PORVIK}
+PORVIK=${1:?usage: server_store.sh PATH-TO-PORVIK ACCESS-FILE}
+MDB=${2:?usage: server_store.sh PATH-TO-PORVIK ACCESS-FILE}
 SOCKET=${PORVIK_TEST_PGHOST:-}
 if [[ -z $SOCKET || ! -S $SOCKET/.s.PGSQL.5432 ]]; then
     echo "SKIP: no test server (PORVIK_TEST_PGHOST) was started"
@@ -89,6 +90,18 @@ fi
     fail "the server wrote no files: $(ls -R server)"
 tail -n 1 server/after/porvik.txt | grep -q "Nameless" ||
     fail "the restored listing is not last: $(tail -n 1 server/after/porvik.txt)"
+
+# --- import-mdb: the same listings in both stores ---
+maps=(--map FILENO=CustomerID --map NAME=CompanyName --map CONTACT=ContactName
+      --map ADDRESS1=Address --map ZIP=PostalCode --map Keywords=Country)
+on "$WORK/access.db" . 0 import-mdb "$MDB" --table Customers "${maps[@]}"
+on "postgresql:///$EMPTY?host=$SOCKET" . 0 import-mdb "$MDB" --table Customers "${maps[@]}"
+grep -qF "Imported 91 listings" err || fail "import-mdb into the server: $(cat err)"
+on "$WORK/access.db" access-file 0 export-csv listings.csv
+on "postgresql:///$EMPTY?host=$SOCKET" access-server 0 export-csv listings.csv
+cmp -s access-file/listings.csv access-server/listings.csv ||
+    fail "import-mdb gave the server other listings than the file"
+psql -X -q -h "$SOCKET" -d postgres -c "DROP DATABASE $EMPTY WITH (FORCE)" -c "CREATE DATABASE $EMPTY"
 
 # --- copy-to both ways gives the same table; history ---
 on "$URI" . 0 copy-to "$WORK/copy.db"
