@@ -16,8 +16,9 @@ namespace porvik {
 
 namespace {
 
-constexpr int kChoiceColumn = 1;
-constexpr int kFirstPreviewColumn = 2;
+constexpr int kHoldsColumn = 1;
+constexpr int kChoiceColumn = 2;
+constexpr int kFirstPreviewColumn = 3;
 
 QString Shown(const std::string& text) {
     return QString::fromStdString(ShownWithControls(text));
@@ -40,7 +41,8 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
 
     grdFields = new QTableWidget(kFieldCount, kFirstPreviewColumn + int(kPreviewListings), this);
     grdFields->setObjectName(QStringLiteral("grdFields"));
-    QStringList headers{QStringLiteral("Field"), QStringLiteral("Column")};
+    QStringList headers{QStringLiteral("Field"), QStringLiteral("What it holds"),
+                        QStringLiteral("Column")};
     for (std::size_t i = 1; i <= kPreviewListings; ++i)
         headers << QStringLiteral("Listing %1").arg(i);
     grdFields->setHorizontalHeaderLabels(headers);
@@ -54,6 +56,9 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
         auto* name = new QTableWidgetItem(QString::fromLatin1(d.name));
         name->setToolTip(QString::fromUtf8(d.holds));
         grdFields->setItem(f, 0, name);
+        auto* holds = new QTableWidgetItem(QString::fromUtf8(d.holds));
+        holds->setToolTip(QStringLiteral("On the site: %1").arg(QString::fromUtf8(d.site)));
+        grdFields->setItem(f, kHoldsColumn, holds);
         auto* choice = new QComboBox(grdFields);
         choice->setObjectName(QStringLiteral("cboMap_%1").arg(QString::fromLatin1(d.name)));
         choice->setAccessibleName(QString::fromLatin1(d.name));
@@ -69,6 +74,7 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
         setTabOrder(cboMap_[static_cast<std::size_t>(f - 1)], cboMap_[static_cast<std::size_t>(f)]);
     cboMap_[0]->setFocus();
     grdFields->resizeColumnToContents(0);
+    grdFields->setColumnWidth(kHoldsColumn, 200);
     grdFields->setColumnWidth(kChoiceColumn, 160);
 
     lblCounts = new QLabel(this);
@@ -86,7 +92,7 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
     layout->addWidget(grdFields, 1);
     layout->addWidget(lblCounts);
     layout->addWidget(buttons);
-    resize(900, 640);
+    resize(1060, 640);
     Show(first);
 }
 

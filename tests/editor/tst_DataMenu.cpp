@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -314,7 +315,7 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
         auto w = Open();
         const fs::path csv = WriteFile("firms.csv", "Company,Town\r\nAcme,Rome\r\n");
         bool greyed = false;
-        QString counts, question, report;
+        QString holds, counts, question, report;
         DialogScript script(
             {ChooseFile(csv),
              [&](QWidget* m) {
@@ -323,6 +324,9 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
                  greyed =
                      !dialog->findChild<QPushButton*>(QStringLiteral("cmdImport"))->isEnabled();
                  counts = dialog->countText();
+                 auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("grdFields"));
+                 holds = grid->item(porvik::NAME, 0)->text() + " " +
+                         grid->item(porvik::NAME, 1)->text();
                  dialog->Choice(porvik::CITY)->setCurrentIndex(2);  // Town
                  QMetaObject::invokeMethod(
                      dialog->findChild<QPushButton*>(QStringLiteral("cmdImport")),
@@ -332,6 +336,7 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
         Menu(*w, "&File > &Import...")->trigger();
         QVERIFY(script.done());
         QVERIFY(greyed);
+        QCOMPARE(holds, QStringLiteral("NAME the name of the business or organisation"));
         QCOMPARE(counts,
                  QStringLiteral("1 listing would be imported. No column maps to a field yet."));
         QVERIFY2(question.startsWith(QStringLiteral("Neither FILENO nor NAME has a column")),
