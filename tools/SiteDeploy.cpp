@@ -352,7 +352,9 @@ DeployReport DeploySite(DirectoryCursor& cursor, const DeployOptions& options) {
     if (options.dryRun) args.emplace_back("--dry-run");
     if (options.deleteOrphans) args.emplace_back("--delete");
     args.emplace_back("--");
-    args.push_back(site.lexically_normal().string() + "/");
+    std::string from = site.lexically_normal().string();  // "/a/b/." is "/a/b/"
+    while (from.size() > 1 && from.back() == '/') from.pop_back();
+    args.push_back(from + "/");
     args.push_back(staging.Root().string() + "/");
     args.push_back(options.destination);
 
