@@ -393,6 +393,11 @@ void SiteCheck::Visit(const Listing& listing, std::int64_t position) {
 }
 
 void SiteCheck::CaseClash(const std::string& fileno, std::int64_t position) {
+    // A number without letters folds to itself, and only itself folds to it: it cannot differ
+    // in case from another, so it is not kept (the usual all-digit numbers cost no memory here).
+    if (std::none_of(fileno.begin(), fileno.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
+        return;
     std::string folded = fileno;
     std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

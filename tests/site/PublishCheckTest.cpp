@@ -328,7 +328,9 @@ TEST_F(SiteCheckTest, ClashIsOneErrorForEveryPositionInvolved) {
 TEST_F(SiteCheckTest, FileNumbersDifferingOnlyInCaseAreAWarningAgainstTheFirstSpelling) {
     Open({MakeListing({{FILENO, "Shop"}}), MakeListing({{FILENO, "SHOP"}}),
           MakeListing({{FILENO, "shop"}}), MakeListing({{FILENO, "Shop"}}),
-          MakeListing({{FILENO, "Shop\xC3\xA9"}}), MakeListing({{FILENO, "ShopX"}})});
+          MakeListing({{FILENO, "Shop\xC3\xA9"}}), MakeListing({{FILENO, "ShopX"}}),
+          MakeListing({{FILENO, "0042"}}), MakeListing({{FILENO, "0042"}}),
+          MakeListing({{FILENO, "42-b"}}), MakeListing({{FILENO, "42-B"}})});
     SiteCheck check(folder_.path(), SiteCheck::WarningMode::Keep);
     CheckSite(*cursor_, check);
     std::vector<std::string> lines;
@@ -336,10 +338,15 @@ TEST_F(SiteCheckTest, FileNumbersDifferingOnlyInCaseAreAWarningAgainstTheFirstSp
     const std::string tail =
         " FILENO: warning: the file number differs only in letter case from \"Shop\" of the "
         "listing at 1: on a server whose file names ignore case one page overwrites the other";
-    EXPECT_EQ(lines, (std::vector<std::string>{"2 \"SHOP\"" + tail, "3 \"shop\"" + tail}));
-    // The same spelling twice is the clash error, not this warning.
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "2 \"SHOP\"" + tail, "3 \"shop\"" + tail,
+                         "10 \"42-B\" FILENO: warning: the file number differs only in letter case "
+                         "from \"42-b\" of the listing at 9: on a server whose file names ignore "
+                         "case one page overwrites the other"}));
+    // The same spelling twice is the clash error, not this warning, with letters or without.
     EXPECT_TRUE(check.HasError(4));
     EXPECT_FALSE(check.HasError(2));
+    EXPECT_TRUE(check.HasError(7) && check.HasError(8));
 }
 
 TEST_F(SiteCheckTest, CountedWarningsAreNotKept) {
