@@ -176,6 +176,8 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
             return path;
         };
         report.sitemap = WriteSitemap(options.site, baseUrl, paths);
+        report.filesWritten += report.sitemap.written;
+        report.filesUnchanged += report.sitemap.unchanged;
         report.robotsWritten = WriteRobotsWhenMissing(options.site, baseUrl);
     }
     RememberSiteSettings(cursor, options.theme, options.baseUrl);

@@ -72,9 +72,14 @@ std::filesystem::path FileOf(const std::filesystem::path& site, const std::strin
     return InFolder(site, name);
 }
 
+/// Counts a committed file of the sitemap as written or as kept unchanged.
+void Count(const OutputFile& file, SitemapReport& report) {
+    ++(file.Unchanged() ? report.unchanged : report.written);
+}
+
 void PutUrlset(const std::filesystem::path& site, const std::filesystem::path& target,
                const std::string& baseUrl, const SitemapPaths& paths, std::size_t from,
-               std::size_t to) {
+               std::size_t to, SitemapReport& report) {
     OutputFile file(target, OutputFile::Mode::Replace);
     file.Literal(kUrlsetStart);
     for (std::size_t i = from; i < to; ++i) {
@@ -93,6 +98,7 @@ void PutUrlset(const std::filesystem::path& site, const std::filesystem::path& t
     }
     file.Literal(kUrlsetEnd);
     file.Commit();
+    Count(file, report);
 }
 
 }  // namespace
@@ -115,7 +121,7 @@ SitemapReport WriteSitemap(const std::filesystem::path& site, const std::string&
         bytes += more;
     }
     if (starts.size() == 1) {
-        PutUrlset(site, InFolder(site, "sitemap.xml"), baseUrl, paths, 0, paths.count);
+        PutUrlset(site, InFolder(site, "sitemap.xml"), baseUrl, paths, 0, paths.count, report);
         report.files.push_back("sitemap.xml");
         return report;
     }
@@ -123,7 +129,7 @@ SitemapReport WriteSitemap(const std::filesystem::path& site, const std::string&
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : paths.count;
         parts.push_back("sitemap-" + std::to_string(k + 1) + ".xml");
-        PutUrlset(site, InFolder(site, parts.back()), baseUrl, paths, starts[k], to);
+        PutUrlset(site, InFolder(site, parts.back()), baseUrl, paths, starts[k], to, report);
     }
     OutputFile index(InFolder(site, "sitemap.xml"), OutputFile::Mode::Replace);
     index.Literal(
@@ -144,6 +150,7 @@ SitemapReport WriteSitemap(const std::filesystem::path& site, const std::string&
     }
     index.Literal("</sitemapindex>\n");
     index.Commit();
+    Count(index, report);
     report.files.push_back("sitemap.xml");
     report.files.insert(report.files.end(), parts.begin(), parts.end());
     return report;

@@ -28,6 +28,9 @@ struct SitemapReport {
     std::int64_t addresses = 0;
     /// The files written: "sitemap.xml" alone, or the index "sitemap.xml" and "sitemap-1.xml"...
     std::vector<std::string> files;
+    /// Of those, how many were written and how many already held their bytes (kept untouched).
+    std::int64_t written = 0;
+    std::int64_t unchanged = 0;
 };
 
 /// Writes `site`/sitemap.xml for the addresses (base URL without a slash at its end, as

@@ -172,6 +172,21 @@ TEST_F(PublishTest, RepublishRewritesOnlyTheFilesWhoseBytesChange) {
     EXPECT_EQ(PagesTree(site_.path()), BySingleWriters());
 }
 
+// With a base URL the sitemap is one of the files publish writes, counted like the others: kept
+// untouched, and said so, when nothing changed.
+TEST_F(PublishTest, SitemapIsCountedAmongTheFilesWrittenAndUnchanged) {
+    Open(SmallTable());
+    PublishOptions options;
+    options.site = site_.path();
+    options.baseUrl = "https://city.example";
+    const PublishReport first = PublishSite(*cursor_, options);
+    EXPECT_EQ(first.filesWritten, 8);  // the 7 without a base URL, and sitemap.xml
+    EXPECT_EQ(first.filesUnchanged, 0);
+    const PublishReport again = PublishSite(*cursor_, options);
+    EXPECT_EQ(again.filesWritten, 0);
+    EXPECT_EQ(again.filesUnchanged, 8);
+}
+
 TEST_F(PublishTest, PagesNoListingHasAreNamedAndKept) {
     Open(SmallTable());
     fs::create_directories(site_ / "sites" / "pics");
