@@ -3,6 +3,7 @@
 #include "directory/DeletedListings.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "directory/SqliteParts.h"
 
@@ -19,6 +20,16 @@ std::string Text(const Statement& s, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), column));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s.get(), column)))
                 : std::string();
+}
+
+/// True when porvik_deleted is a table with a column listing_rowid and the 21 fields; never
+/// refuses (an insert or an update must not fail over a table only Delete uses).
+bool Usable(sqlite3* db) {
+    try {
+        return CheckTable(db, "");
+    } catch (const PorvikError&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -67,6 +78,30 @@ bool Keep(sqlite3* db, std::int64_t row) {
     return sqlite3_changes(db) == 1;
 }
 
+std::optional<std::int64_t> NextRowId(sqlite3* db) {
+    if (!Usable(db)) return std::nullopt;
+    Statement highest(db,
+                      "SELECT (SELECT max(rowid) FROM porvik), "
+                      "(SELECT max(listing_rowid) FROM porvik_deleted)");
+    highest.Step();
+    const std::int64_t last = sqlite3_column_int64(highest.get(), 0);  // 0 for NULL
+    const std::int64_t kept = sqlite3_column_int64(highest.get(), 1);
+    if (kept < last || kept == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+    return kept + 1;
+}
+
+bool KeptAs(sqlite3* db, std::int64_t row, const Listing& listing) {
+    if (!Usable(db)) return false;
+    Statement kept(db, "SELECT " + ColumnList() + " FROM porvik_deleted WHERE listing_rowid = ?");
+    kept.Bind(1, row);
+    Listing l;
+    while (kept.Step()) {
+        for (int i = 0; i < kFieldCount; ++i) kept.ColumnInto(i, l[i]);
+        if (l == listing) return true;
+    }
+    return false;
+}
+
 std::vector<DeletedListing> ReadAll(sqlite3* db, const std::string& file) {
     std::vector<DeletedListing> kept;
     if (!CheckTable(db, file)) return kept;
@@ -83,18 +118,21 @@ std::vector<DeletedListing> ReadAll(sqlite3* db, const std::string& file) {
 }
 
 std::int64_t Restore(sqlite3* db, std::int64_t entry) {
-    Statement back(db, "INSERT INTO porvik (" + ColumnList() + ") SELECT " + ColumnList() +
-                           " FROM porvik_deleted WHERE rowid = ?");
-    back.Bind(1, entry);
+    // Above every kept row id, its own old one included.
+    const std::optional<std::int64_t> row = NextRowId(db);
+    Statement back(db, "INSERT INTO porvik (rowid, " + ColumnList() + ") SELECT ?, " +
+                           ColumnList() + " FROM porvik_deleted WHERE rowid = ?");
+    if (row) back.Bind(1, *row);  // unbound: NULL, SQLite's own choice
+    back.Bind(2, entry);
     back.Step();
     if (sqlite3_changes(db) != 1)
         Refuse("The deleted listing is no longer kept; another program brought it back.",
                "porvik_deleted");
-    const std::int64_t row = sqlite3_last_insert_rowid(db);
+    const std::int64_t added = sqlite3_last_insert_rowid(db);
     Statement forget(db, "DELETE FROM porvik_deleted WHERE rowid = ?");
     forget.Bind(1, entry);
     forget.Step();
-    return row;
+    return added;
 }
 
 }  // namespace porvik::deleted

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ bool CheckTable(sqlite3* db, const std::string& file);
 void CreateTable(sqlite3* db, const std::string& file);
 /// Copies the listing `row` of porvik into porvik_deleted; false when porvik has no such row.
 bool Keep(sqlite3* db, std::int64_t row);
+/// The row id a listing added to porvik must take so that it reuses no row id porvik has or
+/// keeps as deleted (SQLite's own choice, the last row id + 1, reuses the id of a deleted
+/// last listing, and a window still editing that listing would save into the new one).
+/// None where SQLite's own choice is that already, or where no higher id is left.
+std::optional<std::int64_t> NextRowId(sqlite3* db);
+/// True when porvik_deleted keeps a listing that had row id `row` and holds exactly `listing`.
+bool KeptAs(sqlite3* db, std::int64_t row, const Listing& listing);
 /// Every kept listing, newest first; none without the table.
 std::vector<DeletedListing> ReadAll(sqlite3* db, const std::string& file);
 /// Appends the kept listing `entry` to porvik and removes it from porvik_deleted; returns its

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -54,6 +55,10 @@ struct ListingAppender::Impl {
     std::int64_t existing = 0;
     std::int64_t appended = 0;
     std::int64_t firstRow = 0;
+    /// The row id the next listing takes when it must differ from SQLite's own choice (see
+    /// deleted::NextRowId); looked up again after a deleted listing is added.
+    std::optional<std::int64_t> nextRow;
+    bool lookUpNextRow = true;
 
     ~Impl() {
         sqlite3_finalize(insert);
@@ -160,7 +165,8 @@ void ListingAppender::Impl::CheckTable() {
 void ListingAppender::Impl::Prepare() {
     std::string params;
     for (int i = 0; i < kFieldCount; ++i) params += i ? ", ?" : "?";
-    const std::string sql = "INSERT INTO porvik (" + ColumnList() + ") VALUES (" + params + ")";
+    const std::string sql =
+        "INSERT INTO porvik (rowid, " + ColumnList() + ") VALUES (?, " + params + ")";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
         Fail("cannot be written");
 }
@@ -204,16 +210,23 @@ void ListingAppender::Append(const Listing& listing) {
     Impl& m = *impl_;
     if (!m.open) Refuse("The import is already finished.");
     sqlite3_stmt* s = m.insert;
+    if (m.lookUpNextRow) {
+        m.nextRow = deleted::NextRowId(m.db);
+        m.lookUpNextRow = false;
+    }
+    if ((m.nextRow ? sqlite3_bind_int64(s, 1, *m.nextRow) : sqlite3_bind_null(s, 1)) != SQLITE_OK)
+        m.Fail("refused a listing");
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldValue& v = listing[i];
         const int rc =
-            v ? sqlite3_bind_text(s, i + 1, v->data(), static_cast<int>(v->size()), SQLITE_STATIC)
-              : sqlite3_bind_null(s, i + 1);
+            v ? sqlite3_bind_text(s, i + 2, v->data(), static_cast<int>(v->size()), SQLITE_STATIC)
+              : sqlite3_bind_null(s, i + 2);
         if (rc != SQLITE_OK) m.Fail("refused a listing");
     }
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) m.Fail("refused a listing");
+    m.nextRow.reset();  // this listing is the last now: SQLite's own choice is above it
     if (m.appended++ == 0) m.firstRow = sqlite3_last_insert_rowid(m.db);
 }
 
@@ -230,6 +243,7 @@ void ListingAppender::AppendDeleted(const DeletedListing& kept) {
     keep.Bind(2, kept.listingRow);
     for (int i = 0; i < kFieldCount; ++i) keep.Bind(3 + i, kept.listing[i]);
     keep.Step();
+    m.lookUpNextRow = true;
 }
 
 void ListingAppender::Commit() {

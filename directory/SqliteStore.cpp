@@ -95,7 +95,12 @@ class SqliteStore final : public ListingStore {
         RowId id = 0;
         InTransaction([&] {
             insertRow_.Reset();
-            for (int i = 0; i < kFieldCount; ++i) insertRow_.Bind(i + 1, listing[i]);
+            const std::optional<RowId> next = deleted::NextRowId(db_);
+            if (next)
+                insertRow_.Bind(1, *next);
+            else
+                insertRow_.Bind(1, FieldValue());  // NULL: SQLite's own choice
+            for (int i = 0; i < kFieldCount; ++i) insertRow_.Bind(i + 2, listing[i]);
             insertRow_.Step();
             id = sqlite3_last_insert_rowid(db_);
         });
@@ -115,6 +120,13 @@ class SqliteStore final : public ListingStore {
                 return;
             }
             if (now.listing != asRead.listing) {
+                // The row id of a deleted last listing is given to the next one added by a
+                // program that does not avoid it: the listing read, kept by a Delete, is gone,
+                // and the row there now is another listing.
+                if (deleted::KeptAs(db_, id, asRead.listing)) {
+                    outcome = UpdateOutcome::Gone;
+                    return;
+                }
                 outcome = UpdateOutcome::Changed;
                 return;
             }
@@ -255,7 +267,8 @@ void SqliteStore::Open() {
     for (int i = 0; i < kFieldCount; ++i) params += i ? ", ?" : "?";
     const std::string sets = ColumnList(" = ?");
     selectRow_ = Statement(db_, "SELECT " + cols + " FROM porvik WHERE rowid = ?");
-    insertRow_ = Statement(db_, "INSERT INTO porvik (" + cols + ") VALUES (" + params + ")");
+    insertRow_ =
+        Statement(db_, "INSERT INTO porvik (rowid, " + cols + ") VALUES (?, " + params + ")");
     updateRow_ = Statement(db_, "UPDATE porvik SET " + sets + " WHERE rowid = ?");
     deleteRow_ = Statement(db_, "DELETE FROM porvik WHERE rowid = ?");
     selectBlock_ = Statement(

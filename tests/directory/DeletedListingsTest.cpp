@@ -2,8 +2,10 @@
 // transaction, listed newest first, brought back at the end of the table, a table of the wrong
 // shape refused, and a database that is only opened left unchanged.
 #include <ctime>
+#include <functional>
 #include <regex>
 
+#include "directory/ListingAppender.h"
 #include "tests/directory/CursorTestSupport.h"
 
 namespace porvik {
@@ -16,6 +18,7 @@ using test::MakeListing;
 using test::OtherProgram;
 using test::ReadBytes;
 using test::Recorder;
+namespace fs = std::filesystem;
 
 /// The current time in UTC as the kept listings write it, to the second.
 std::string UtcNow() {
@@ -278,6 +281,85 @@ TEST_F(DeletedTest, RestoreIsAMoveTheObserverHears) {
     EXPECT_EQ(r.log, "before@0 after@3 ");
     c.SetObserver(nullptr);
 }
+
+// --- row ids of deleted listings are not given again ---
+
+/// A way a listing E is added once D, the last listing, was deleted; true when porvik itself
+/// adds it (and so takes a row id above every one kept as deleted).
+struct AddCase {
+    const char* name;
+    bool byPorvik;
+    std::function<void(const fs::path&, DirectoryCursor&)> add;
+};
+
+const Listing kE = MakeListing({{FILENO, "5"}, {NAME, "E"}});
+
+const AddCase kAddCases[] = {
+    {"Add", true,
+     [](const fs::path&, DirectoryCursor& c) {
+         c.AddNew();
+         for (int i = 0; i < kFieldCount; ++i) c.SetField(i, kE[i]);
+         c.Update();
+     }},
+    {"Import", true,
+     [](const fs::path& file, DirectoryCursor&) {
+         ListingAppender appender(file);
+         appender.Append(kE);
+         appender.Commit();
+     }},
+    {"RestoreDeleted", true,
+     [](const fs::path&, DirectoryCursor& c) {
+         // E was deleted before D; brought back, it must not take D's row id either.
+         const std::vector<DeletedListing> kept = c.DeletedListings();
+         c.RestoreDeleted({kept.at(1).entry});
+     }},
+    {"OtherProgramInserts", false,
+     [](const fs::path& file, DirectoryCursor&) {
+         OtherProgram(file).Exec("INSERT INTO porvik (FILENO, NAME) VALUES ('5', 'E')");
+     }},
+};
+
+class DeletedRowIdTest : public DeletedTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeletedRowIdTest, AWindowEditingTheDeletedListingNeverSavesIntoTheNewOne) {
+    const AddCase& t = kAddCases[GetParam()];
+    if (std::string(t.name) == "RestoreDeleted") {
+        DirectoryCursor c(db);
+        c.AddNew();
+        for (int i = 0; i < kFieldCount; ++i) c.SetField(i, kE[i]);
+        c.Update();
+        c.SetBookmark(c.LastModified());
+        c.Delete();
+    }
+    DirectoryCursor window(db);
+    StandOn(window, "D");
+    const DirectoryCursor::Bookmark d = window.GetBookmark();
+    DirectoryCursor other(db);
+    StandOn(other, "D");
+    other.Delete();
+    t.add(db, other);
+
+    const std::vector<std::string> rowOfE =
+        OtherProgram(db).Column("SELECT rowid FROM porvik WHERE NAME = 'E'");
+    ASSERT_EQ(rowOfE.size(), 1u);
+    if (t.byPorvik) {
+        EXPECT_GT(std::stoll(rowOfE[0]), d);
+    }
+    window.Edit();
+    window.SetField(CITY, "Rome");
+    try {
+        window.Update();
+        ADD_FAILURE() << "saved into the listing added in D's place";
+    } catch (const PorvikError& e) {
+        EXPECT_EQ(e.kind(), PorvikError::Kind::Conflict) << e.what();
+        EXPECT_TRUE(window.Conflict().gone);
+    }
+    EXPECT_EQ(OtherProgram(db).Column("SELECT count(*) FROM porvik WHERE CITY = 'Rome'"),
+              std::vector<std::string>{"0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DeletedRowIdTest, ::testing::Range(0, int(std::size(kAddCases))),
+                         [](const auto& info) { return std::string(kAddCases[info.param].name); });
 
 }  // namespace
 }  // namespace porvik

@@ -254,6 +254,27 @@ TEST_P(UpdateConflict, DeletedMeanwhileDiscardedWritesNothing) {
     EXPECT_EQ(theirs->DeletedListings().at(0).listing, Base());  // kept as it was deleted
 }
 
+TEST_P(UpdateConflict, LastListingDeletedAndAnotherAddedMeanwhileIsDeletedNotMerged) {
+    // The file gives the next listing the row id of a deleted last one unless told otherwise.
+    mine->MoveLast();
+    ASSERT_EQ(mine->Current(), Other());
+    theirs->MoveLast();
+    theirs->Delete();
+    const Listing gamma = MakeListing({{FILENO, "3"}, {NAME, "Gamma"}});
+    theirs->AddNew();
+    for (int i = 0; i < kFieldCount; ++i) theirs->SetField(i, gamma[i]);
+    theirs->Update();
+
+    mine->Edit();
+    mine->SetField(CITY, "Rome");
+    EXPECT_EQ(ConflictOf([&] { mine->Update(); }),
+              "The listing no longer exists; another program deleted it.");
+    EXPECT_TRUE(mine->Conflict().gone);
+    EXPECT_EQ(db->All(), (std::vector<Listing>{Base(), gamma}));  // Gamma untouched
+    mine->SaveAsNew();
+    EXPECT_EQ(db->All(), (std::vector<Listing>{Base(), gamma, With(Other(), {{CITY, "Rome"}})}));
+}
+
 PORVIK_ON_EVERY_STORE(UpdateConflict);
 
 }  // namespace porvik::test
