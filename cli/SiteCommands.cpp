@@ -2,11 +2,16 @@
 // reports.
 #include "cli/SiteCommands.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <ostream>
 
 #include "cli/BatchCommands.h"
 #include "directory/DirectoryCursor.h"
 #include "directory/Listing.h"
+#include "files/PorvikError.h"
 #include "files/ShownText.h"
 #include "site/LinkCheck.h"
 #include "site/PublishCheck.h"
@@ -37,18 +42,37 @@ int CheckLinksOf(DirectoryCursor& cursor, const std::filesystem::path& site, boo
     return report.findings.empty() ? 0 : 1;
 }
 
-/// The check's findings and counts are its output, so they go to `out` (standard output).
+/// The check's findings and counts are its output, so they go to `out` (standard output). The
+/// warnings, listed after the errors, wait in an unnamed temporary file, not in memory: a large
+/// directory may have tens of thousands.
 int CheckOn(DirectoryCursor& cursor, const std::filesystem::path& site, bool quiet, Operator& op,
             std::ostream& out) {
     const SiteSettings settings = ReadSiteSettings(cursor);
-    SiteCheck check(site, SiteCheck::WarningMode::Keep);
+    SiteCheck check(site, SiteCheck::WarningMode::Count);
     check.SetTheme(settings.theme);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> spool(quiet ? nullptr : std::tmpfile(),
+                                                                &std::fclose);
+    if (!quiet && !spool)
+        throw PorvikError(PorvikError::Kind::File, "No temporary file for the check's warnings: " +
+                                                       std::string(std::strerror(errno)));
+    if (spool) {
+        check.OnWarning([&spool](const PublishFinding& f) {
+            const std::string line = FindingLine(f) + "\n";
+            std::fwrite(line.data(), 1, line.size(), spool.get());
+        });
+    }
     CheckSite(cursor, check,
               [&op](std::int64_t pass, std::int64_t total) { op.ReportProgress(pass, total); });
     op.EndProgress();  // the findings follow on their own lines
     if (!quiet) {
         for (const PublishFinding& f : check.Errors()) out << FindingLine(f) << "\n";
-        for (const PublishFinding& f : check.Warnings()) out << FindingLine(f) << "\n";
+        if (std::fflush(spool.get()) != 0 || std::ferror(spool.get()) ||
+            std::fseek(spool.get(), 0, SEEK_SET) != 0)
+            throw PorvikError(PorvikError::Kind::File, "The check's warnings could not be kept: " +
+                                                           std::string(std::strerror(errno)));
+        char block[1 << 16];
+        while (const std::size_t n = std::fread(block, 1, sizeof block, spool.get()))
+            out.write(block, static_cast<std::streamsize>(n));
         if (settings.baseUrl.empty())
             out << "site: warning: no base URL is set, so publish writes no sitemap.xml for "
                    "search engines (publish once with --base-url URL)\n";

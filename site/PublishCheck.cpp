@@ -376,8 +376,7 @@ void SiteCheck::Visit(const Listing& listing, std::int64_t position) {
             refused_.insert(position);
             errors_.push_back(std::move(finding));
         } else {
-            ++warningCount_;
-            if (keep_ == WarningMode::Keep) warnings_.push_back(std::move(finding));
+            Warn(std::move(finding));
         }
     }
     if (!IsPresent(listing[FILENO])) return;
@@ -392,26 +391,63 @@ void SiteCheck::Visit(const Listing& listing, std::int64_t position) {
     positions.push_back(position);
 }
 
-void SiteCheck::CaseClash(const std::string& fileno, std::int64_t position) {
-    // A number without letters folds to itself, and only itself folds to it: it cannot differ
-    // in case from another, so it is not kept (the usual all-digit numbers cost no memory here).
-    if (std::none_of(fileno.begin(), fileno.end(),
-                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
-        return;
-    std::string folded = fileno;
+namespace {
+
+std::string LowerCased(std::string_view fileno) {
+    std::string folded(fileno);
     std::transform(folded.begin(), folded.end(), folded.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
-    const auto [first, added] = firstSpelling_.try_emplace(std::move(folded), position, fileno);
-    if (added) return;
+    return folded;
+}
+
+}  // namespace
+
+std::size_t SiteCheck::CaseBlindHash::operator()(const std::string& fileno) const {
+    return std::hash<std::string>()(LowerCased(fileno));
+}
+
+bool SiteCheck::CaseBlindEqual::operator()(const std::string& a, const std::string& b) const {
+    return a.size() == b.size() && LowerCased(a) == LowerCased(b);
+}
+
+void SiteCheck::CaseClash(const std::string& fileno, std::int64_t position) {
+    // The first listing whose file number is the same but for letter case: a spelling without
+    // capitals is in firstSeen_ already, so only those with capitals are kept once more.
+    const std::string folded = LowerCased(fileno);
+    const bool capitals = folded != fileno;
+    std::int64_t firstPosition = 0;
+    const std::string* firstSpelling = nullptr;
+    if (capitals) {
+        if (const auto lower = firstSeen_.find(folded); lower != firstSeen_.end()) {
+            firstPosition = lower->second;
+            firstSpelling = &lower->first;
+        }
+    }
+    if (const auto other = capitalSpellings_.find(fileno); other != capitalSpellings_.end()) {
+        if (!firstSpelling || other->second < firstPosition) {
+            firstPosition = other->second;
+            firstSpelling = &other->first;
+        }
+    }
+    if (!firstSpelling) {
+        if (capitals) capitalSpellings_.emplace(fileno, position);
+        return;
+    }
+    if (keep_ != WarningMode::Keep && !sink_) {
+        ++warningCount_;
+        return;
+    }
+    Warn({position, fileno, FILENO, Severity::Warning,
+          "the file number differs only in letter case from " + Shown(*firstSpelling) +
+              " of the listing at " + std::to_string(firstPosition) +
+              ": on a server whose file names ignore case one page overwrites the other"});
+}
+
+void SiteCheck::Warn(PublishFinding&& finding) {
     ++warningCount_;
-    if (keep_ != WarningMode::Keep) return;
-    warnings_.push_back({position, fileno, FILENO, Severity::Warning,
-                         "the file number differs only in letter case from " +
-                             Shown(first->second.second) + " of the listing at " +
-                             std::to_string(first->second.first) +
-                             ": on a server whose file names ignore case one page overwrites the "
-                             "other"});
+    if (sink_) sink_(finding);
+    if (keep_ == WarningMode::Keep) warnings_.push_back(std::move(finding));
 }
 
 void SiteCheck::Finish() {

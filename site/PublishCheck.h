@@ -62,6 +62,10 @@ class SiteCheck {
     /// The theme the site is published in (classic until set): its warnings join the rules.
     void SetTheme(SiteTheme theme) { theme_ = theme; }
 
+    /// Hands each warning to `sink` as it is found, in the order Warnings() keeps them, so a
+    /// caller that only writes them out need not hold them all (use it with Count).
+    void OnWarning(std::function<void(const PublishFinding&)> sink) { sink_ = std::move(sink); }
+
     /// Checks the listing at 1-based `position`; positions come in increasing order.
     void Visit(const Listing& listing, std::int64_t position);
     /// Adds the clash errors and sorts the errors by position; call once, after the last Visit.
@@ -92,11 +96,21 @@ class SiteCheck {
     /// FILENO -> every position holding it, for the numbers seen more than once.
     std::unordered_map<std::string, std::vector<std::int64_t>> clashes_;
     std::vector<PublishFinding> scratch_;
-    /// FILENO in lower case -> the first position and spelling holding it.
-    std::unordered_map<std::string, std::pair<std::int64_t, std::string>> firstSpelling_;
+    std::function<void(const PublishFinding&)> sink_;
+    /// File numbers compared with A-Z and a-z alike.
+    struct CaseBlindHash {
+        std::size_t operator()(const std::string& fileno) const;
+    };
+    struct CaseBlindEqual {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    /// The first spelling with capitals of each file number read case-blind -> its position
+    /// (those without capitals are in firstSeen_).
+    std::unordered_map<std::string, std::int64_t, CaseBlindHash, CaseBlindEqual> capitalSpellings_;
 
     /// The case warning for a FILENO seen for the first time at `position`.
     void CaseClash(const std::string& fileno, std::int64_t position);
+    void Warn(PublishFinding&& finding);
 };
 
 /// Runs the check over the whole-table walk (inside a WalkScope) and leaves the cursor on the last

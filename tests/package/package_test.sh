@@ -71,7 +71,7 @@ for deb in "$desktop_deb" "$search_deb"; do
         fail "$(basename "$deb") has version $(field "$deb" Version)"
 done
 depends=$(field "$desktop_deb" Depends)
-for lib in libc6 libqt6core6 libqt6widgets6 libqt6webenginewidgets6 libsqlite3-0 libsodium23; do
+for lib in libc6 libqt6core6 libqt6widgets6 libqt6webenginewidgets6 libsqlite3-0 libsodium23 libpq5; do
     [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] ||
         fail "porvik does not depend on $lib: $depends"
 done
