@@ -192,18 +192,31 @@ void PutModernListingPage(const Listing& listing, std::string_view pageFolderUrl
     PutFooter(file);
 }
 
-void SortListEntries(std::vector<ListEntry>& entries) {
+void ListEntries::Add(std::string_view title, std::string_view fileno) {
+    // A field holds at most a few thousand characters, far below the sizes' 4 GB.
+    lines_.push_back({text_.size(), static_cast<std::uint32_t>(title.size()),
+                      static_cast<std::uint32_t>(fileno.size())});
+    text_ += title;
+    text_ += fileno;
+}
+
+void ListEntries::Sort() {
     const auto before = [](char x, char y) {
         return static_cast<unsigned char>(Folded(x)) < static_cast<unsigned char>(Folded(y));
     };
-    std::sort(entries.begin(), entries.end(), [&before](const ListEntry& a, const ListEntry& b) {
-        if (std::lexicographical_compare(a.title.begin(), a.title.end(), b.title.begin(),
-                                         b.title.end(), before))
+    const std::string_view text = text_;
+    std::sort(lines_.begin(), lines_.end(), [&](const Line& a, const Line& b) {
+        const std::string_view aTitle = text.substr(a.at, a.titleSize);
+        const std::string_view bTitle = text.substr(b.at, b.titleSize);
+        if (std::lexicographical_compare(aTitle.begin(), aTitle.end(), bTitle.begin(), bTitle.end(),
+                                         before))
             return true;
-        if (std::lexicographical_compare(b.title.begin(), b.title.end(), a.title.begin(),
-                                         a.title.end(), before))
+        if (std::lexicographical_compare(bTitle.begin(), bTitle.end(), aTitle.begin(), aTitle.end(),
+                                         before))
             return false;
-        return std::tie(a.fileno, a.title) < std::tie(b.fileno, b.title);
+        const std::string_view aFileno = text.substr(a.at + a.titleSize, a.filenoSize);
+        const std::string_view bFileno = text.substr(b.at + b.titleSize, b.filenoSize);
+        return std::tie(aFileno, aTitle) < std::tie(bFileno, bTitle);
     });
 }
 
@@ -211,7 +224,7 @@ std::size_t ListPageCount(std::size_t count) {
     return count == 0 ? 1 : (count + kListPageSize - 1) / kListPageSize;
 }
 
-void PutModernListPage(const std::vector<ListEntry>& entries, std::size_t page, std::size_t pages,
+void PutModernListPage(const ListEntries& entries, std::size_t page, std::size_t pages,
                        OutputFile& file) {
     const std::string where = "page " + std::to_string(page) + " of " + std::to_string(pages);
     PutHead(file, [&] { file.Literal("All listings, " + where); });
@@ -224,9 +237,9 @@ void PutModernListPage(const std::vector<ListEntry>& entries, std::size_t page, 
     file.Literal("<ol start=\"" + std::to_string(from + 1) + "\">\n");
     for (std::size_t i = from; i < to; ++i) {
         file.Literal("<li><a href=\"");
-        file.UrlSegmentValue(entries[i].fileno);
+        file.UrlSegmentValue(entries.FileNumber(i));
         file.Literal(".htm\">");
-        file.MarkupValue(entries[i].title);
+        file.MarkupValue(entries.Title(i));
         file.Literal("</a></li>\n");
     }
     file.Literal("</ol>\n<nav class=\"pages\">");

@@ -95,9 +95,9 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
     const std::string& baseUrl = report.settings.baseUrl;
     report.check.SetTheme(report.settings.theme);
     // The pages written, for the sitemap: the modern list holds them; the classic theme keeps
-    // their FILENOs here.
-    std::vector<ListEntry> list;
-    std::vector<std::string> published;
+    // their FILENOs here (without titles), as compact as the list.
+    ListEntries list;
+    ListEntries published;
     {
         // One read transaction for both walks: the pages are written from the table the check
         // saw.
@@ -113,6 +113,7 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
         OutputFile index(InFolder(options.site, "porvik.txt"), OutputFile::Mode::Replace);
         const std::string folderUrl = baseUrl.empty() ? std::string() : baseUrl + "/sites/";
         const std::int64_t count = BeginWholeTableWalk(cursor);
+        if (modern) list.Reserve(static_cast<std::size_t>(count));
         VisitEachListing(cursor, count, [&](std::int64_t pass) {
             if (options.progress) options.progress(pass, count);
             const Listing& listing = cursor.Current();
@@ -128,12 +129,12 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
                 Count(page, report);
                 ++report.pages;
                 if (modern) {
-                    list.push_back({ListingTitle(listing), std::string(fileno)});
+                    list.Add(ListingTitle(listing), fileno);
                 } else {
                     PutListingNewSitesEntry(listing, *newsites);
                 }
                 ++report.entries;
-                if (!baseUrl.empty() && !modern) published.emplace_back(fileno);
+                if (!baseUrl.empty() && !modern) published.Add({}, fileno);
             }
             PutIndexLine(listing, index);
             ++report.indexLines;
@@ -141,7 +142,7 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
         index.Commit();
         Count(index, report);
         if (modern) {
-            SortListEntries(list);
+            list.Sort();
             const std::size_t pages = ListPageCount(list.size());
             for (std::size_t p = 1; p <= pages; ++p) {
                 OutputFile file(InFolder(options.site, ListPageName(p)), OutputFile::Mode::Replace);
@@ -171,7 +172,8 @@ PublishReport PublishSite(DirectoryCursor& cursor, const PublishOptions& options
             if (i + 1 < fixed) return "sites/" + ListPageName(i + 1);
             if (i + 1 == fixed) return std::string("dranovex/index.htm");
             std::string path = "sites/";
-            AppendUrlSegment(path, modern ? list[i - fixed].fileno : published[i - fixed]);
+            AppendUrlSegment(path,
+                             modern ? list.FileNumber(i - fixed) : published.FileNumber(i - fixed));
             path += ".htm";
             return path;
         };

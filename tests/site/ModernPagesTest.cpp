@@ -154,20 +154,21 @@ TEST(JsonLdTest, NoValueCanCloseTheScript) {
 }
 
 TEST(ListPagesTest, AToZInPagesOfAThousandLinkedInOrder) {
-    std::vector<ListEntry> entries;
-    for (int i = 0; i < 2001; ++i) entries.push_back({"m" + std::to_string(i), std::to_string(i)});
-    entries.push_back({"Apple", "b&1"});
-    entries.push_back({"apple", "a 1"});
-    entries.push_back({"Zed", "z"});
-    entries.push_back(
-        {"\xC3\x89"
-         "cole",
-         "e"});  // after the ASCII letters
-    SortListEntries(entries);
-    EXPECT_EQ(entries[0].fileno, "a 1");  // apple = Apple, then by file number
-    EXPECT_EQ(entries[1].fileno, "b&1");
-    EXPECT_EQ(entries[entries.size() - 2].title, "Zed");
-    EXPECT_EQ(entries.back().fileno, "e");
+    ListEntries entries;
+    for (int i = 0; i < 2001; ++i) entries.Add("m" + std::to_string(i), std::to_string(i));
+    entries.Add("Apple", "b&1");
+    entries.Add("apple", "a 1");
+    entries.Add("Zed", "z");
+    entries.Add(
+        "\xC3\x89"
+        "cole",
+        "e");  // after the ASCII letters
+    entries.Sort();
+    EXPECT_EQ(entries.FileNumber(0), "a 1");  // apple = Apple, then by file number
+    EXPECT_EQ(entries.Title(0), "apple");
+    EXPECT_EQ(entries.FileNumber(1), "b&1");
+    EXPECT_EQ(entries.Title(entries.size() - 2), "Zed");
+    EXPECT_EQ(entries.FileNumber(entries.size() - 1), "e");
     ASSERT_EQ(ListPageCount(entries.size()), 3u);
     EXPECT_EQ(ListPageCount(0), 1u);
     EXPECT_EQ(ListPageCount(1000), 1u);

@@ -349,6 +349,59 @@ TEST_F(SiteCheckTest, FileNumbersDifferingOnlyInCaseAreAWarningAgainstTheFirstSp
     EXPECT_TRUE(check.HasError(7) && check.HasError(8));
 }
 
+TEST_F(SiteCheckTest, ACaseClashNamesTheEarliestSpellingWhicheverCaseComesFirst) {
+    // Spellings without capitals and with them are kept apart by the check; the warning must
+    // still name the first listing of all, and a clash that only differs from a later one must
+    // still be found.
+    struct Case {
+        std::vector<std::string> filenos;
+        std::vector<std::string> lines;  ///< "position spelling first-spelling first-position"
+    };
+    const std::vector<Case> cases = {
+        {{"shop", "Shop", "SHOP"}, {"2 Shop shop 1", "3 SHOP shop 1"}},
+        {{"SHOP", "shop", "Shop"}, {"2 shop SHOP 1", "3 Shop SHOP 1"}},
+        {{"Shop", "x", "SHOP", "shop"}, {"3 SHOP Shop 1", "4 shop Shop 1"}},
+        {{"a-1", "A-1", "b", "B", "a-1"}, {"2 A-1 a-1 1", "4 B b 3"}},
+        {{"Shop", "Shops", "shop2"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Listing> listings;
+        for (const std::string& fileno : c.filenos)
+            listings.push_back(MakeListing({{FILENO, fileno}}));
+        TempFolder own;  // a table of its own for each case
+        AddListings(own / "porvik.db", listings);
+        DirectoryCursor cursor(own / "porvik.db");
+        SiteCheck check(own.path(), SiteCheck::WarningMode::Keep);
+        CheckSite(cursor, check);
+        std::vector<std::string> lines;
+        for (const PublishFinding& f : check.Warnings()) {
+            const std::string prefix = "the file number differs only in letter case from \"";
+            ASSERT_TRUE(f.text.starts_with(prefix)) << f.text;
+            const std::size_t quote = f.text.find('"', prefix.size());
+            const std::size_t at = f.text.find(" of the listing at ", quote);
+            lines.push_back(std::to_string(f.position) + " " + f.fileno + " " +
+                            f.text.substr(prefix.size(), quote - prefix.size()) + " " +
+                            f.text.substr(at + 19, f.text.find(':', at) - at - 19));
+        }
+        EXPECT_EQ(lines, c.lines) << c.filenos.front();
+    }
+}
+
+TEST_F(SiteCheckTest, WarningsHandedOnAsFoundAreThoseKeptInOrder) {
+    Open({MakeListing({{FILENO, "1"}, {CITY, "a & b"}}), MakeListing({{FILENO, "one"}}),
+          MakeListing({{FILENO, "One"}, {CITY, "c & d"}})});
+    SiteCheck kept(folder_.path(), SiteCheck::WarningMode::Keep);
+    CheckSite(*cursor_, kept);
+    ASSERT_EQ(kept.Warnings().size(), 3u);
+    std::vector<PublishFinding> handed;
+    SiteCheck counted(folder_.path(), SiteCheck::WarningMode::Count);
+    counted.OnWarning([&handed](const PublishFinding& f) { handed.push_back(f); });
+    CheckSite(*cursor_, counted);
+    EXPECT_EQ(handed, kept.Warnings());
+    EXPECT_TRUE(counted.Warnings().empty());
+    EXPECT_EQ(counted.WarningCount(), 3);
+}
+
 TEST_F(SiteCheckTest, CountedWarningsAreNotKept) {
     Open({MakeListing({{FILENO, "1"}, {CITY, "a & b"}}), MakeListing({{FILENO, "2"}})});
     SiteCheck check(folder_.path(), SiteCheck::WarningMode::Count);
