@@ -7,7 +7,8 @@
 # of 1,000, sitemap.xml and robots.txt), each on a database of its own (publish remembers them).
 # Then it publishes again over the site, unchanged and after three listings were edited, and
 # prints the files written and left unchanged, the time against the same run's cp -r on all
-# cores, and what rsync -a then sends to a copy of the site.
+# cores, and what rsync -a then sends to a copy of the site. Last, the peak memory of `porvik
+# check` (listing its warnings, and --quiet) and of `porvik --version`.
 # Targets: ratio at most 3, publishing again too, peak under 32 MB, in both themes.
 #   bench/publish.sh [build-folder] [listings] [runs]
 set -euo pipefail
@@ -128,6 +129,16 @@ for theme in classic modern; do
         --site memory >/dev/null 2>&1
     peak_kb=$(cat peak)
     echo "porvik peak memory: $(awk -v kb="$peak_kb" 'BEGIN { printf "%.1f", kb / 1024 }') MB"
+    peak_worst=$((peak_kb > peak_worst ? peak_kb : peak_worst))
+done
+
+# The check that publish runs first, alone (listing every warning, and only counting them), and
+# porvik with no work at all: the floor every command starts from.
+for check in "check --site memory" "check --site memory --quiet" "--version"; do
+    read -ra words <<<"$check"
+    /usr/bin/time -f %M -o peak "$porvik" --database "$db" "${words[@]}" >/dev/null 2>&1 || true
+    peak_kb=$(cat peak)
+    echo "porvik $check peak memory: $(awk -v kb="$peak_kb" 'BEGIN { printf "%.1f", kb / 1024 }') MB"
     peak_worst=$((peak_kb > peak_worst ? peak_kb : peak_worst))
 done
 
