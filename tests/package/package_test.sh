@@ -72,7 +72,7 @@ for deb in "$desktop_deb" "$search_deb"; do
 done
 depends=$(field "$desktop_deb" Depends)
 for lib in libc6 libqt6core6 libqt6widgets6 libqt6webenginewidgets6 libsqlite3-0 libsodium23 libpq5; do
-    [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] ||
+    [[ $depends == *"$lib "* || $depends == *"$lib,"* || $depends == *"$lib" ]] ||
         fail "porvik does not depend on $lib: $depends"
 done
 [[ -z $(field "$search_deb" Depends) ]] ||
