@@ -77,6 +77,11 @@ class Statement {
 
     /// The readable sentence for the connection's last error.
     std::string Message() const {
+        // SQLite calls a file deleted or renamed while open "readonly"; the operator is told
+        // what happened, since changes made now would go nowhere.
+        if (sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED)
+            return "The database failed: its file was deleted or moved while it was open, so "
+                   "nothing can be saved to it.";
         std::string message = "The database failed: ";
         message += sqlite3_errmsg(db_);
         message += '.';

@@ -295,6 +295,20 @@ TEST_F(CursorTest, TwoCursorsShareTheFile) {
     EXPECT_EQ(b.RecordCount(), 2);
 }
 
+TEST_F(CursorTest, FileDeletedWhileOpenIsNamedAsSuchAndTheChangeKept) {
+    Fill(2);
+    DirectoryCursor c(db);
+    c.Edit();
+    c.SetField(CITY, "Lima");
+    fs::remove(db);
+    const std::string error = DataError([&] { c.Update(); });
+    EXPECT_NE(error.find("deleted or moved while it was open"), std::string::npos) << error;
+    EXPECT_EQ(error.find("readonly"), std::string::npos) << error;
+    EXPECT_EQ(c.GetEditMode(), DirectoryCursor::EditMode::Editing);
+    EXPECT_EQ(c.Fields(CITY), "Lima");
+    EXPECT_FALSE(fs::exists(db));  // nothing made anew in its place
+}
+
 TEST_F(CursorTest, ListingDeletedByAnotherProgramIsReportedAndMovesGoOn) {
     Fill(3);
     DirectoryCursor c(db);
