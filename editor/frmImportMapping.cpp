@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "editor/QtOperator.h"
@@ -92,7 +93,9 @@ frmImportMapping::frmImportMapping(const QString& source, const ImportSummary& f
     layout->addWidget(grdFields, 1);
     layout->addWidget(lblCounts);
     layout->addWidget(buttons);
-    resize(1060, 640);
+    // Room for five listings of preview, but never more than the screen (less a window frame's
+    // room): its buttons must stay on it.
+    resize(QSize(1060, 640).boundedTo(screen()->availableGeometry().size() - QSize(16, 48)));
     Show(first);
 }
 

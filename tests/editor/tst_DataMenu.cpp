@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -314,7 +315,7 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
     void mappingDialogGreysAndAsks() {
         auto w = Open();
         const fs::path csv = WriteFile("firms.csv", "Company,Town\r\nAcme,Rome\r\n");
-        bool greyed = false;
+        bool greyed = false, fits = false;
         QString holds, counts, question, report;
         DialogScript script(
             {ChooseFile(csv),
@@ -323,6 +324,10 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
                  if (!dialog) return Unexpected(m, "the mapping dialog");
                  greyed =
                      !dialog->findChild<QPushButton*>(QStringLiteral("cmdImport"))->isEnabled();
+                 // The whole dialog, its buttons too, on a screen of any size.
+                 const QSize room = dialog->screen()->availableGeometry().size();
+                 fits = dialog->frameGeometry().width() <= room.width() &&
+                        dialog->frameGeometry().height() <= room.height();
                  counts = dialog->countText();
                  auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("grdFields"));
                  holds = grid->item(porvik::NAME, 0)->text() + " " +
@@ -336,6 +341,7 @@ class TestDataMenu : public porvik::test::EditorWindowFixture {
         Menu(*w, "&File > &Import...")->trigger();
         QVERIFY(script.done());
         QVERIFY(greyed);
+        QVERIFY(fits);
         QCOMPARE(holds, QStringLiteral("NAME the name of the business or organisation"));
         QCOMPARE(counts,
                  QStringLiteral("1 listing would be imported. No column maps to a field yet."));
