@@ -14,9 +14,14 @@ namespace porvik {
 
 namespace {
 
+/// A value as the conflict dialog names it. A long one is shown by its start and its length,
+/// so that the box and its buttons stay on the screen.
 QString Shown(const FieldValue& value) {
-    return value ? QStringLiteral("\"%1\"").arg(QString::fromStdString(*value))
-                 : QStringLiteral("(no value)");
+    if (!value) return QStringLiteral("(no value)");
+    constexpr qsizetype kShownChars = 160;
+    const QString text = QString::fromStdString(*value);
+    if (text.size() <= kShownChars) return QStringLiteral("\"%1\"").arg(text);
+    return QStringLiteral("\"%1...\" (%2 characters)").arg(text.left(kShownChars)).arg(text.size());
 }
 
 /// A box with `text` and one button per choice; the first is the default, `escape` the one

@@ -101,6 +101,23 @@ class TestSaveConflicts : public EditorWindowFixture {
         QCOMPARE(ReadAll(db_).at(0)[2], porvik::FieldValue("Mine Pizza"));
     }
 
+    void longValuesAreShownByTheirStartAndLengthAndKeptWhole() {
+        auto w = Open(ThreeListings());
+        const std::string theirs = "Their " + std::string(4000, 'x');
+        ChangeElsewhere(db_, {{18, theirs}});
+        const QString mine = QStringLiteral("Mine ") + QString(3000, QLatin1Char('y'));
+        Type(*w, 18, mine);
+        DialogDriver driver({}, {QStringLiteral("Keep &Mine")});
+        Click(*w, "cmdUpdate");
+        QCOMPARE(driver.seen.size(), size_t{1});
+        const QString text = driver.seen[0].text;
+        QVERIFY2(text.size() < 1000, qPrintable(text));  // a box that fits on the screen
+        QVERIFY2(text.contains("theirs \"Their xxx") && text.contains("(4006 characters)") &&
+                     text.contains("yours \"Mine yyy") && text.contains("(3005 characters)"),
+                 qPrintable(text));
+        QCOMPARE(ReadAll(db_).at(0)[18], porvik::FieldValue(mine.toStdString()));  // whole
+    }
+
     void listingDeletedMeanwhile_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("names");  // NAME of each listing afterwards
