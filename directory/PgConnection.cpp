@@ -23,10 +23,19 @@ constexpr const char* kConnectSeconds = "10";
     throw PorvikError(PorvikError::Kind::Data, message, where);
 }
 
-/// libpq's message without its closing line break.
+/// libpq's message as one line for a sentence that ends in a period of its own: its line
+/// breaks and the tabs that indent its next lines become one blank, its closing period goes.
 std::string Trimmed(const char* message) {
-    std::string s = message ? message : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    std::string s;
+    for (const char* p = message ? message : ""; *p; ++p) {
+        if (*p != '\n') {
+            s += *p;
+            continue;
+        }
+        while (p[1] == '\t' || p[1] == ' ') ++p;
+        s += ' ';
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
     return s;
 }
 

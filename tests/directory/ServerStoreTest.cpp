@@ -374,7 +374,11 @@ TEST_F(KilledServer, DuringAnUpdateLeavesNoHalfRowAndTheCursorGoesOnAfterARestar
         c.Update();
         ADD_FAILURE() << "the Update succeeded on a killed server";
     } catch (const PorvikError& e) {
-        EXPECT_NE(std::string(e.what()).find("server"), std::string::npos) << e.what();
+        // libpq's reason, told as one sentence of one line (the window shows it in a box).
+        const std::string message = e.what();
+        EXPECT_NE(message.find("server"), std::string::npos) << message;
+        EXPECT_EQ(message.find_first_of("\n\t"), std::string::npos) << message;
+        EXPECT_EQ(message.find(".."), std::string::npos) << message;
     }
     killer.join();
     pclose(holder);
