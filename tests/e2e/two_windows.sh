@@ -45,6 +45,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
+# A command that fails outside fail() still says where, instead of ending the run silently.
+trap 'echo "FAIL: line $LINENO exited with status $?" >&2' ERR
 
 fail() {
     echo "FAIL: $*" >&2
