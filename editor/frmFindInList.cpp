@@ -72,6 +72,11 @@ frmFindInList::frmFindInList(QWidget* editor) : QDialog(editor), model_(this) {
     move(editor->frameGeometry().right() + 8, editor->y());
 }
 
+void frmFindInList::FocusFilter() {
+    txtFilter->setFocus();
+    txtFilter->selectAll();
+}
+
 void frmFindInList::Load(DirectoryCursor& cursor) {
     filter_ = ListingFilter::Read(cursor);
     stale_ = false;

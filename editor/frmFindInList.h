@@ -51,6 +51,8 @@ class frmFindInList : public QDialog {
     void MarkStale() { stale_ = true; }
 
     QString countText() const { return lblCount->text(); }
+    /// The filter box takes the keys, its text selected: what is typed next replaces it.
+    void FocusFilter();
 
   signals:
     /// Enter or a double click on a listing of the table.

@@ -264,6 +264,7 @@ void frmPorvik::Menu_Search_Find_In_List_Click() {
     list_->show();
     list_->raise();
     list_->activateWindow();
+    list_->FocusFilter();  // Ctrl+L again starts a new search, from the table too
 }
 
 void frmPorvik::ShowListing(DirectoryCursor::Bookmark bookmark) {

@@ -122,6 +122,21 @@ class TestFindInList : public porvik::test::EditorWindowFixture {
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
     }
 
+    // Ctrl+L in the editor again, after a search and a move into the table, gives the keys to
+    // the filter with its text selected, so the next word typed replaces the last one.
+    void ctrlLAgainStartsANewSearch() {
+        auto w = Open(Listings());
+        frmFindInList* list = OpenList(*w);
+        Filter(*list, "pizza");
+        auto* box = Find<QLineEdit>(*list, "txtFilter");
+        Find<QTableView>(*list, "grdListings")->setFocus();
+        list = OpenList(*w);
+        QCOMPARE(list->focusWidget(), static_cast<QWidget*>(box));
+        QTest::keyClicks(box, "tools");
+        QCOMPARE(box->text(), QStringLiteral("tools"));
+        QCOMPARE(Shown(*list), QStringList{"Smith Tools"});
+    }
+
     // The list reads the table again when it is opened again after a change.
     void reopenedListSeesTheChanges() {
         auto w = Open(Listings());
