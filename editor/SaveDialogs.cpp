@@ -55,8 +55,9 @@ SaveChoice AskAboutConflict(QWidget* parent, const UpdateConflict& conflict) {
                    QStringLiteral("Another program deleted this listing while you were changing "
                                   "it. Your changes are not saved."),
                    {{QStringLiteral("Save as &New Listing"), SaveChoice::SaveAsNew},
-                    {QStringLiteral("&Discard"), SaveChoice::Discard}},
-                   SaveChoice::Discard);
+                    {QStringLiteral("&Discard"), SaveChoice::Discard},
+                    {QStringLiteral("&Cancel"), SaveChoice::KeepEditing}},
+                   SaveChoice::KeepEditing);  // a stray Escape keeps what was typed
     QString text = QStringLiteral(
         "Another program changed this listing while you were changing it. Nothing is saved "
         "yet. Both of you changed:");
@@ -83,8 +84,9 @@ bool AskToCloseWithoutSaving(QWidget* parent, const QString& message) {
                QStringLiteral("Your change to this listing cannot be saved: %1\n\nClose Porvik "
                               "and lose it?")
                    .arg(message),
-               {{QStringLiteral("Close &Without Saving"), SaveChoice::Discard},
-                {QStringLiteral("&Cancel"), SaveChoice::KeepEditing}},
+               // Cancel first: it is the default, so a stray Enter keeps the change too.
+               {{QStringLiteral("&Cancel"), SaveChoice::KeepEditing},
+                {QStringLiteral("Close &Without Saving"), SaveChoice::Discard}},
                SaveChoice::KeepEditing) == SaveChoice::Discard;
 }
 

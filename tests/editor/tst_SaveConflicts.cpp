@@ -151,6 +151,54 @@ class TestSaveConflicts : public EditorWindowFixture {
         QCOMPARE(w->fieldText(2), QStringLiteral("Beta Books"));
     }
 
+    // Enter and Escape, pressed by mistake in any of the saving questions, never drop what
+    // was typed: Enter gives the default button, Escape the escape button.
+    void strayKeysKeepTheTypedChange_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("key");
+        for (const char* question : {"deleted meanwhile", "failed save", "close"}) {
+            QTest::addRow("%s, Escape", question) << question << int(Qt::Key_Escape);
+            if (QByteArray(question) != "deleted meanwhile")  // its default saves it anew
+                QTest::addRow("%s, Enter", question) << question << int(Qt::Key_Return);
+        }
+    }
+    void strayKeysKeepTheTypedChange() {
+        QFETCH(QString, question);
+        QFETCH(int, key);
+        auto w = Open(ThreeListings());
+        if (question == "deleted meanwhile") {
+            Type(*w, 2, "Typed");
+            DirectoryCursor(db_).Delete();
+        } else {
+            RefuseChanges(db_);
+            Type(*w, 2, "Typed");
+        }
+        const std::vector<Listing> before = ReadAll(db_);
+        int asked = 0;
+        QTimer keys;
+        keys.setInterval(5);
+        connect(&keys, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            if (++asked > 1) {  // the key did not answer it: end it and fail below
+                box->reject();
+                return;
+            }
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        keys.start();
+        if (question == "close") {
+            QVERIFY(!w->close());
+        } else {
+            QTest::mouseClick(Find<QToolButton>(*w, "Data1_Next"), Qt::LeftButton);
+        }
+        keys.stop();
+        QCOMPARE(asked, 1);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->fieldText(2), QStringLiteral("Typed"));
+        QCOMPARE(ReadAll(db_), before);
+    }
+
     void failedSaveOffersToDiscardAndNeverTraps() {
         auto w = Open(ThreeListings());
         RefuseChanges(db_);
