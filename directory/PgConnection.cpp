@@ -2,6 +2,7 @@
 // operator named as user@host in application_name, UTF-8, and errors in the program's words.
 #include "directory/PgConnection.h"
 
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -158,9 +159,22 @@ void Connection::Connect() {
     }
 }
 
+bool Connection::StillThere() {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+    // Inside a transaction a lost connection must fail its statement, never be replaced.
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) return true;
+    // An idle connection has nothing to read unless the server said goodbye (its last message,
+    // then the end of the stream) or sent a notice; a few reads see the end when it is there.
+    for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
+        pollfd ready{PQsocket(conn_), POLLIN, 0};
+        if (poll(&ready, 1, 0) != 1) break;
+        PQconsumeInput(conn_);
+    }
+    return PQstatus(conn_) == CONNECTION_OK;
+}
+
 void Connection::Ensure() {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
-    Connect();
+    if (!StillThere()) Connect();
 }
 
 void Connection::Fail(const std::string& where) const {

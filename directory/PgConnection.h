@@ -75,6 +75,10 @@ class Connection {
     PGconn* get() const { return conn_; }
     /// Opens the connection again when it went away; throws when it cannot.
     void Ensure();
+    /// False when the connection is known to be gone. Outside a transaction it also reads what
+    /// the server sent meanwhile: a server that restarted or ended the session since the last
+    /// statement is seen now, not by the next statement failing.
+    bool StillThere();
     /// Fails with the server's last message (libpq's reason), naming `where`.
     [[noreturn]] void Fail(const std::string& where) const;
     /// Counts each reconnection: a caller's open transaction ended with the old connection.

@@ -18,7 +18,7 @@ namespace {
     X(PQexecParams) X(PQexecPrepared) X(PQfinish) X(PQfreemem) X(PQgetResult) X(PQgetisnull)   \
     X(PQgetlength) X(PQgetvalue) X(PQnotifies) X(PQntuples) X(PQprepare) X(PQputCopyData)      \
     X(PQputCopyEnd) X(PQresultErrorMessage) X(PQresultStatus) X(PQsetNoticeProcessor)         \
-    X(PQsocket) X(PQstatus)
+    X(PQsocket) X(PQstatus) X(PQtransactionStatus)
 // clang-format on
 
 /// The library's handle and its functions, resolved once; the handle is never closed.
@@ -145,6 +145,9 @@ int PQsocket(const PGconn* conn) {
 }
 ConnStatusType PQstatus(const PGconn* conn) {
     return Loaded().PQstatus(conn);
+}
+PGTransactionStatusType PQtransactionStatus(const PGconn* conn) {
+    return Loaded().PQtransactionStatus(conn);
 }
 
 }  // extern "C"

@@ -377,7 +377,7 @@ class PgStore final : public ListingStore {
     /// the server's time of its last statement is when the editing began. Made when first
     /// needed; made again when it went away.
     pg::Connection& Side() {
-        if (!side_ || PQstatus(side_->get()) != CONNECTION_OK) {
+        if (!side_ || !side_->StillThere()) {
             // Connecting may wait; that is left to the operator's next command, never done
             // by the window's watching while the server is away.
             AwayRefused();

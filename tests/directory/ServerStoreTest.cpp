@@ -391,5 +391,27 @@ TEST_F(KilledServer, DuringAnUpdateLeavesNoHalfRowAndTheCursorGoesOnAfterARestar
               (std::vector<std::string>{"Half|Written"}));
 }
 
+TEST_F(KilledServer, ARestartWhileTheCursorIsIdleIsMetByItsNextCommand) {
+    {
+        DirectoryCursor seed(OpenStore(uri));
+        seed.AddNew();
+        seed.SetField(NAME, "Alpha");
+        seed.SetField(CONTACT, "Ann");
+        seed.Update();
+    }
+    DirectoryCursor c(OpenStore(uri));
+    ASSERT_EQ(c.Fields(NAME), "Alpha");
+    ASSERT_EQ(Cluster("kill"), 0);
+    ASSERT_EQ(Cluster("resume"), 0);
+    // The first command after the restart connects again; it does not fail once first.
+    c.Edit();
+    c.SetField(CONTACT, "Bo");
+    c.Update();
+    EXPECT_EQ(ServerRows("postgres", "SELECT \\\"NAME\\\", \\\"CONTACT\\\" FROM porvik", dir),
+              (std::vector<std::string>{"Alpha|Bo"}));
+    c.MoveFirst();
+    EXPECT_EQ(c.Fields(CONTACT), "Bo");
+}
+
 }  // namespace
 }  // namespace porvik::test
