@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace porvik {
 
@@ -67,9 +69,14 @@ frmFindInList::frmFindInList(QWidget* editor) : QDialog(editor), model_(this) {
     connect(txtFilter, &QLineEdit::textChanged, this, &frmFindInList::Filter);
     connect(grdListings, &QTableView::doubleClicked, this, &frmFindInList::Choose);
 
-    // Beside the editor, on its right.
+    // Beside the editor, on its right, but never past the screen's edge: on a narrow screen
+    // it covers part of the editor rather than losing its last column.
     resize(420, editor->height());
-    move(editor->frameGeometry().right() + 8, editor->y());
+    const QRect screen = editor->screen()->availableGeometry();
+    const int frame = editor->frameGeometry().width() - editor->width();  // as the editor's
+    const int x =
+        std::min(editor->frameGeometry().right() + 8, screen.right() + 1 - width() - frame);
+    move(std::max(x, screen.left()), editor->y());
 }
 
 void frmFindInList::FocusFilter() {

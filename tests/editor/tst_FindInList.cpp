@@ -122,6 +122,22 @@ class TestFindInList : public porvik::test::EditorWindowFixture {
         QCOMPARE(w->recordCaption(), QStringLiteral("Record: 1"));
     }
 
+    // The list opens on the screen whole, also where the screen has no room beside the editor.
+    void opensWithinTheScreen() {
+        auto w = Open(Listings());
+        const QRect screen = w->screen()->availableGeometry();
+        w->move(screen.right() - w->width(), 0);
+        frmFindInList* list = OpenList(*w);
+        const QRect at = list->frameGeometry();
+        QVERIFY2(screen.contains(at), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                     .arg(at.x())
+                                                     .arg(at.y())
+                                                     .arg(at.width())
+                                                     .arg(at.height())
+                                                     .arg(screen.width())
+                                                     .arg(screen.height())));
+    }
+
     // Ctrl+L in the editor again, after a search and a move into the table, gives the keys to
     // the filter with its text selected, so the next word typed replaces the last one.
     void ctrlLAgainStartsANewSearch() {
