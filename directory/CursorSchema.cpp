@@ -1,7 +1,8 @@
 // DirectoryCursor's schema checks: the table a database file must hold (the appender checks
-// with it too), and the empty table of a new one.
+// with it too), the empty table of a new one, and the shape of a side table.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,22 @@ void CheckListingTable(sqlite3* db, const std::string& name) {
         Refuse("The database file " + name +
                    " has no usable table porvik (missing columns: " + missing + ").",
                name);
+}
+
+std::optional<std::vector<std::string>> SideTableColumns(sqlite3* db, const std::string& file,
+                                                         const std::string& table,
+                                                         const std::string& start,
+                                                         const std::string& end) {
+    Statement kind(db, "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
+    kind.Bind(1, FieldValue(table));
+    if (!kind.Step()) return std::nullopt;
+    if (kind.Text(0) != "table" || sqlite3_column_int64(kind.get(), 1) != 0)
+        Refuse(start + "is not a plain table (it is a " + kind.Text(0) + ")" + end, file);
+    Statement info(db, "SELECT name FROM pragma_table_info(?)");
+    info.Bind(1, FieldValue(table));
+    std::vector<std::string> columns;
+    while (info.Step()) columns.push_back(Lower(info.Text(0)));
+    return columns;
 }
 
 void CreateListingTable(sqlite3* db, const std::string& name) {

@@ -16,12 +16,6 @@ using cursor_impl::Statement;
 
 namespace {
 
-std::string Text(const Statement& s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s.get(), column)))
-                : std::string();
-}
-
 /// True when porvik_deleted is a table with a column listing_rowid and the 21 fields; never
 /// refuses (an insert or an update must not fail over a table only Delete uses).
 bool Usable(sqlite3* db) {
@@ -35,23 +29,15 @@ bool Usable(sqlite3* db) {
 }  // namespace
 
 bool CheckTable(sqlite3* db, const std::string& file) {
-    Statement kind(db,
-                   "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND "
-                   "name = 'porvik_deleted'");
-    if (!kind.Step()) return false;
     const std::string start = "The database file " + file + " has a porvik_deleted that ";
     const std::string end = "; deleted listings cannot be kept there or brought back.";
-    if (Text(kind, 0) != "table" || sqlite3_column_int64(kind.get(), 1) != 0)
-        Refuse(start + "is not a plain table (it is a " + Text(kind, 0) + ")" + end, file);
-
-    Statement info(db, "SELECT name FROM pragma_table_info('porvik_deleted')");
-    std::vector<std::string> columns;
-    while (info.Step()) columns.push_back(Lower(Text(info, 0)));
+    const auto columns = cursor_impl::SideTableColumns(db, file, "porvik_deleted", start, end);
+    if (!columns) return false;
     std::vector<std::string> needed = {"deleted_at", "listing_rowid"};
     for (int i = 0; i < kFieldCount; ++i) needed.push_back(FieldName(i));
     std::string missing;
     for (const std::string& name : needed) {
-        if (std::find(columns.begin(), columns.end(), Lower(name)) != columns.end()) continue;
+        if (std::find(columns->begin(), columns->end(), Lower(name)) != columns->end()) continue;
         if (!missing.empty()) missing += ", ";
         missing += name;
     }
@@ -111,7 +97,7 @@ std::vector<DeletedListing> ReadAll(sqlite3* db, const std::string& file) {
         DeletedListing& d = kept.emplace_back();
         d.entry = sqlite3_column_int64(read.get(), 0);
         d.listingRow = sqlite3_column_int64(read.get(), 1);
-        d.deletedAt = Text(read, 2);
+        d.deletedAt = read.Text(2);
         for (int i = 0; i < kFieldCount; ++i) read.ColumnInto(3 + i, d.listing[i]);
     }
     return kept;

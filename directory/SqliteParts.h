@@ -1,12 +1,15 @@
-// The SQLite file's inner parts, shared by its store, the deleted listings and the appender:
-// the prepared statement and the checks and making of the table porvik.
+// The SQLite file's inner parts, shared by its store, the deleted listings, the settings and the
+// appender: the prepared statement, the checks and making of the table porvik, and the shape
+// check of a side table made on first write.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "directory/CursorImpl.h"
 
@@ -19,6 +22,16 @@ std::string CreateListingTableSql();
 void CheckListingTable(sqlite3* db, const std::string& name);
 /// Makes the empty table porvik in the database file `name` open in `db`.
 void CreateListingTable(sqlite3* db, const std::string& name);
+
+class Statement;
+
+/// The column names (lower case) of the side table `table` of the database file `file`, or no
+/// value while the table is not there yet (it is made by its first write). Refuses, with the
+/// message `start` + what is wrong + `end`, a `table` that is a view or a virtual table.
+std::optional<std::vector<std::string>> SideTableColumns(sqlite3* db, const std::string& file,
+                                                         const std::string& table,
+                                                         const std::string& start,
+                                                         const std::string& end);
 
 /// Owns one prepared statement; reset before every use.
 class Statement {
@@ -71,6 +84,13 @@ class Statement {
             out->assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
         else
             out->clear();  // a zero-length blob
+    }
+
+    /// Column `i` of the row as text (NULL reads as empty).
+    std::string Text(int i) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)))
+                    : std::string();
     }
 
     [[noreturn]] void Fail() const { Refuse(Message(), sql_); }

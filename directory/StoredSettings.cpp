@@ -15,12 +15,6 @@ using cursor_impl::Statement;
 
 namespace {
 
-std::string Text(const Statement& s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s.get(), column)))
-                : std::string();
-}
-
 void BindText(Statement& s, int index, std::string_view text) {
     s.Bind(index, FieldValue(std::string(text)));
 }
@@ -28,19 +22,12 @@ void BindText(Statement& s, int index, std::string_view text) {
 }  // namespace
 
 bool CheckTable(sqlite3* db, const std::string& file) {
-    Statement kind(db,
-                   "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND "
-                   "name = 'porvik_settings'");
-    if (!kind.Step()) return false;
     const std::string start = "The database file " + file + " has a porvik_settings that ";
     const std::string end = "; the settings cannot be read or kept there.";
-    if (Text(kind, 0) != "table" || sqlite3_column_int64(kind.get(), 1) != 0)
-        Refuse(start + "is not a plain table (it is a " + Text(kind, 0) + ")" + end, file);
-    Statement info(db, "SELECT name FROM pragma_table_info('porvik_settings')");
-    std::vector<std::string> columns;
-    while (info.Step()) columns.push_back(Lower(Text(info, 0)));
+    const auto columns = cursor_impl::SideTableColumns(db, file, "porvik_settings", start, end);
+    if (!columns) return false;
     for (const char* needed : {"name", "value"}) {
-        if (std::find(columns.begin(), columns.end(), needed) == columns.end())
+        if (std::find(columns->begin(), columns->end(), needed) == columns->end())
             Refuse(start + "lacks the column " + needed + end, file);
     }
     return true;
@@ -51,7 +38,7 @@ std::optional<std::string> Read(sqlite3* db, const std::string& file, std::strin
     Statement read(db, "SELECT value FROM porvik_settings WHERE name = ?");
     BindText(read, 1, name);
     if (!read.Step()) return std::nullopt;
-    return Text(read, 0);
+    return read.Text(0);
 }
 
 void Write(sqlite3* db, const std::string& file, std::string_view name, std::string_view value) {
