@@ -5,13 +5,9 @@
 #   bench/cursor-walk.sh [build-folder] [listings]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps --bench
-build=${1:-build}
-listings=${2:-1000000}
-cmake --build "$build" --target bench_cursor_walk >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-db="$work/porvik.db"
+# shellcheck source=lib/porvik-bench.sh
+source bench/lib/porvik-bench.sh
+bench_setup bench_cursor_walk 1000000 "$@"
 
 # shellcheck source=lib/make-directory.sh
 source bench/lib/make-directory.sh

@@ -24,27 +24,13 @@ cd "$work"
 rsync -a site/ anchor/
 echo "site: $(find site -type f | wc -l) files, $(du -sh site | cut -f1)"
 
-# best_ms CPUS COMMAND...: the shortest wall time of $runs runs on CPUS, in milliseconds.
-best_ms() {
-    local cpus=$1 best= start end ms
-    shift
-    for ((r = 0; r < runs; r++)); do
-        start=$(date +%s%N)
-        taskset -c "$cpus" "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(((end - start) / 1000000))
-        if [[ -z $best || $ms -lt $best ]]; then best=$ms; fi
-    done
-    echo "$best"
-}
-
 last=$(($(nproc) - 1))
 printf '%-22s %12s %12s %7s\n' "cores" "rsync -a ms" "deploy ms" "ratio"
 worst=0
 for row in "1 (cpu 0):0" "2 (cpus 0,1):0,1" "all ($((last + 1))):0-$last"; do
     name=${row%%:*} cpus=${row##*:}
-    anchor=$(best_ms "$cpus" rsync -a site/ anchor/)
-    mine=$(best_ms "$cpus" "$porvik" --database "$db" deploy --site site served)
+    anchor=$(best_ms taskset -c "$cpus" rsync -a site/ anchor/)
+    mine=$(best_ms taskset -c "$cpus" "$porvik" --database "$db" deploy --site site served)
     ratio=$(awk -v a="$anchor" -v b="$mine" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')
     printf '%-22s %12s %12s %7s\n' "$name" "$anchor" "$mine" "$ratio"
     worst=$(awk -v w="$worst" -v r="$ratio" 'BEGIN { print (r > w ? r : w) }')

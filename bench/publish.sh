@@ -47,22 +47,10 @@ echo "database: $listings listings, $(du -h "$db" | cut -f1)"
 cd "$work"
 cp "$db" "$db.modern"
 
-# best_ms CPUS COMMAND...: the shortest wall time of $runs runs on CPUS, in milliseconds; the
-# folder "out" is removed before each run, outside the timing.
-best_ms() {
-    local cpus=$1 best= start end ms
-    shift
-    for ((r = 0; r < runs; r++)); do
-        rm -rf out
-        sync
-        start=$(date +%s%N)
-        taskset -c "$cpus" "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(((end - start) / 1000000))
-        if [[ -z $best || $ms -lt $best ]]; then best=$ms; fi
-    done
+# Each timed run (best_ms) writes into a fresh folder "out", removed outside the timing.
+before_run() {
     rm -rf out
-    echo "$best"
+    sync
 }
 
 last=$(($(nproc) - 1))
@@ -86,8 +74,9 @@ for theme in classic modern; do
     printf '%-22s %10s %10s %7s\n' "cores" "cp -r ms" "publish ms" "ratio"
     row() {
         local name=$1 cpus=$2 anchor mine
-        anchor=$(best_ms "$cpus" cp -r produced out)
-        mine=$(best_ms "$cpus" "$porvik" --database "$database" publish "${options[@]}" --site out)
+        anchor=$(best_ms taskset -c "$cpus" cp -r produced out)
+        mine=$(best_ms taskset -c "$cpus" "$porvik" --database "$database" publish "${options[@]}" --site out)
+        rm -rf out
         ratio=$(awk -v a="$anchor" -v b="$mine" 'BEGIN { r = a > 0 ? b / a : 0; printf "%.2f", r }')
         printf '%-22s %10s %10s %7s\n' "$name" "$anchor" "$mine" "$ratio"
         last_anchor=$anchor

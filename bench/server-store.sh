@@ -35,18 +35,6 @@ cd "$work"
 echo "database: $listings listings, file $(du -h "$db" | cut -f1), CSV $(du -h listings.csv | cut -f1)"
 columns=$(head -n 1 listings.csv | tr -d '\r\357\273\277' | sed 's/[A-Za-z_0-9]*/"&"/g')
 
-# best_ms COMMAND...: the shortest wall time of $runs runs, in milliseconds.
-best_ms() {
-    local best= start end ms
-    for ((r = 0; r < runs; r++)); do
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(((end - start) / 1000000))
-        if [[ -z $best || $ms -lt $best ]]; then best=$ms; fi
-    done
-    echo "$best"
-}
 peak_kb() {
     /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
     tail -n 1 "$work/peak"

@@ -14,18 +14,6 @@ source bench/lib/make-directory.sh
 make_directory "$db" "$listings"
 echo "database: $listings listings, $(du -h "$db" | cut -f1)"
 
-# best_ms COMMAND...: the shortest wall time of $runs runs, in milliseconds.
-best_ms() {
-    local best= start end ms
-    for ((r = 0; r < runs; r++)); do
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(((end - start) / 1000000))
-        if [[ -z $best || $ms -lt $best ]]; then best=$ms; fi
-    done
-    echo "$best"
-}
 # peak_kb COMMAND...: the peak resident memory of one run, in KiB.
 peak_kb() {
     /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1

@@ -5,13 +5,9 @@
 #   bench/editor/find-in-list.sh [build-folder] [listings]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-scripts/install-deps --bench
-build=${1:-build}
-listings=${2:-100000}
-cmake --build "$build" --target bench_find_in_list >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-db="$work/porvik.db"
+# shellcheck source=../lib/porvik-bench.sh
+source bench/lib/porvik-bench.sh
+bench_setup bench_find_in_list 100000 "$@"
 
 # shellcheck source=../lib/make-directory.sh
 source bench/lib/make-directory.sh
