@@ -8,6 +8,8 @@
 set -euo pipefail
 # shellcheck source=../support/listing_table.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
+# shellcheck source=../support/display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
 PORVIK=${1:?usage: editor_window.sh PATH-TO-PORVIK NWIND-MDB}
 NWIND=${2:?usage: editor_window.sh PATH-TO-PORVIK NWIND-MDB}
@@ -155,15 +157,8 @@ login=$(window_titled Login)
 # The empty password is the default: Return logs in.
 timeout "$STEP_SECONDS" xdotool windowfocus --sync "$login" key Return ||
     fail "no focus for the login dialog"
-# The splash window may carry the same title for a moment; the editor is 561 pixels wide.
-editor_window() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^porvik$' 2>/dev/null); do
-        xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -qx WIDTH=561 &&
-            { echo "$id"; return; }
-    done
-    false
-}
+# shellcheck disable=SC2046  # one word a window
+editor_window() { editor_among $(xdotool search --onlyvisible --name '^porvik$' 2>/dev/null); }
 poll "the editor window" editor_window
 editor=$(editor_window)
 

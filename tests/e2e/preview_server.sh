@@ -17,6 +17,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$(dirname "$serve")/lib/lighttpd.sh"
 # shellcheck source=lib/web_checks.sh
 source "$here/lib/web_checks.sh"
+# shellcheck source=lib/preview_serve.sh
+source "$here/lib/preview_serve.sh"
 porvik_lighttpd_binary >/dev/null || { echo "SKIP: lighttpd is not installed"; exit 77; }
 command -v curl >/dev/null || { echo "SKIP: curl is not installed"; exit 77; }
 
@@ -35,23 +37,13 @@ chmod 700 "$work/run"
 
 # Starts scripts/serve on a free port; ready once its first line is out. Sets port, serve_pid.
 start_serve() {
-    local attempt tries status
+    local attempt
     for ((attempt = 0; attempt < 10; attempt++)); do
         port=$((20000 + RANDOM % 40000))
         porvik_port_in_use "$port" && continue
-        XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp DRANOVEXS=$program \
-            "$serve" --port "$port" "$site" >"$work/serve.out" 2>&1 &
-        serve_pid=$!
-        for ((tries = 0; tries < 1000; tries++)); do
-            grep -q '^Serving ' "$work/serve.out" && return 0
-            kill -0 "$serve_pid" 2>/dev/null || break
-            sleep 0.02
-        done
-        wait "$serve_pid"
-        status=$?
-        serve_pid=
-        [[ $status -eq 3 ]] && continue
-        echo "scripts/serve did not start (status $status):"
+        serve_on_port "$port" "$site" && return 0
+        [[ $serve_status -eq 3 ]] && continue
+        echo "scripts/serve did not start (status $serve_status):"
         cat "$work/serve.out"
         return 1
     done

@@ -19,6 +19,8 @@ serve=${3:?}
 source "${4:?}"
 # shellcheck source=../../scripts/lib/lighttpd.sh
 source "$(dirname "$serve")/lib/lighttpd.sh"
+# shellcheck source=lib/preview_serve.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/preview_serve.sh"
 porvik_lighttpd_binary >/dev/null || { echo "SKIP: lighttpd is not installed"; exit 77; }
 for tool in curl wget xmllint identify; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -49,7 +51,7 @@ sqlite3 "$work/dir.db" "INSERT INTO porvik (FILENO, NAME, CITY) VALUES
 # publish_and_serve THEME: publishes into a fresh site folder with the address of a free port as
 # base URL, then serves it there; sets site, port, base, serve_pid.
 publish_and_serve() {
-    local theme=$1 attempt tries status
+    local theme=$1 attempt
     for ((attempt = 0; attempt < 10; attempt++)); do
         port=$((20000 + RANDOM % 40000))
         porvik_port_in_use "$port" && continue
@@ -67,19 +69,9 @@ publish_and_serve() {
         "$porvik" --database "$work/dir.db" publish --site "$site" --theme "$theme" \
             --base-url "$base" </dev/null >"$work/publish.out" 2>&1 ||
             { fail "$theme: publish failed: $(cat "$work/publish.out")"; return 1; }
-        XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp DRANOVEXS=$program \
-            "$serve" --port "$port" "$site" >"$work/serve.out" 2>&1 &
-        serve_pid=$!
-        for ((tries = 0; tries < 1000; tries++)); do
-            grep -q '^Serving ' "$work/serve.out" && return 0
-            kill -0 "$serve_pid" 2>/dev/null || break
-            sleep 0.02
-        done
-        wait "$serve_pid"
-        status=$?
-        serve_pid=
-        [[ $status -eq 3 ]] && continue
-        fail "scripts/serve did not start (status $status): $(cat "$work/serve.out")"
+        serve_on_port "$port" "$site" && return 0
+        [[ $serve_status -eq 3 ]] && continue
+        fail "scripts/serve did not start (status $serve_status): $(cat "$work/serve.out")"
         return 1
     done
     fail "no free port found"

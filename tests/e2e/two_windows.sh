@@ -9,6 +9,8 @@
 set -euo pipefail
 # shellcheck source=../support/listing_table.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/listing_table.sh"
+# shellcheck source=../support/display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
 PORVIK=${1:?usage: two_windows.sh PATH-TO-PORVIK file|server KEEP|TAKE}
 PORVIK=$(cd "$(dirname "$PORVIK")" && pwd)/$(basename "$PORVIK")
@@ -89,14 +91,8 @@ poll "Xvfb to name its display" test -s "$WORK/display"
 export DISPLAY=:$(head -1 "$WORK/display")
 
 # editor_of PID: the program's editor window (561 pixels wide, titled porvik...).
-editor_of() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-        xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -qx WIDTH=561 &&
-            { echo "$id"; return; }
-    done
-    false
-}
+# shellcheck disable=SC2046  # one word a window
+editor_of() { editor_among $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); }
 # start NAME: starts porvik, logs in (the empty password) and prints nothing; sets pid_NAME.
 start() {
     (cd "$WORK/run" && exec "$PORVIK" --database "$DB") >"$WORK/porvik-$1.log" 2>&1 &
