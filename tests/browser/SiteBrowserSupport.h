@@ -1,17 +1,22 @@
-// Shared by the tests of the published site in a real browser engine: running porvik, the
-// preview server (scripts/serve) on a free port, a script's value in a page, a grab that shows
-// something.
+// Shared by the tests in a real browser engine: running porvik, the preview server
+// (scripts/serve) on a free port, a script's value in a page, a grab that shows something, and
+// for the browser window's tests writing a file, opening the window, waiting for its page and
+// clicking its toolbar.
 #pragma once
 
 #include <memory>
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
+
+#include "browser/frmBrowser.h"
 
 namespace test {
 
@@ -61,6 +66,7 @@ inline bool NotBlank(const QImage& image) {
     return false;
 }
 
+#if defined(SERVE_SCRIPT) && defined(DRANOVEXS_PROGRAM)  // the tests of the served site
 /// Starts scripts/serve on a free port serving `site` through `server`; true when it answers,
 /// with `root` its address. SERVE_SCRIPT and DRANOVEXS_PROGRAM name the script and the program.
 inline bool StartPreview(QProcess& server, const QString& site, QUrl& root) {
@@ -103,6 +109,37 @@ inline void StopPreview(QProcess& server) {
     if (server.state() == QProcess::NotRunning) return;
     server.terminate();
     if (!server.waitForFinished(10000)) server.kill();
+}
+#endif
+
+/// Writes `bytes` to `path` (replacing it).
+inline bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+/// The shared browser window, loaded and shown (nullptr when it never appears).
+inline porvik::frmBrowser* OpenBrowser() {
+    porvik::frmBrowser* window = porvik::frmBrowser::ShowShared();
+    return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+/// Waits until the window's title shows `title` and its timer has stopped.
+inline void WaitForPage(porvik::frmBrowser* window, const QString& title) {
+    QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kLoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->timTimer->isActive(), kLoadTimeout);
+}
+
+/// Clicks the toolbar button with `key` as the operator does.
+inline void Click(porvik::frmBrowser* window, const QString& key) {
+    for (QAction* button : window->tbToolBar->actions()) {
+        if (button->data().toString() == key) {
+            QTest::mouseClick(window->tbToolBar->widgetForAction(button), Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no toolbar button ") + key));
 }
 
 }  // namespace test

@@ -18,30 +18,16 @@
 
 #include "browser/BrowserPages.h"
 #include "browser/frmBrowser.h"
+#include "tests/browser/SiteBrowserSupport.h"
 
 using porvik::frmBrowser;
+using test::Click;
+using test::kLoadTimeout;
+using test::OpenBrowser;
+using test::WaitForPage;
+using test::WriteFile;
 
 namespace {
-
-constexpr int kLoadTimeout = 20000;
-
-/// Writes `bytes` to `path` (replacing it).
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-/// Clicks the toolbar button with `key` as the operator does.
-void Click(frmBrowser* window, const QString& key) {
-    for (QAction* button : window->tbToolBar->actions()) {
-        if (button->data().toString() == key) {
-            QTest::mouseClick(window->tbToolBar->widgetForAction(button), Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL(qPrintable(QStringLiteral("no toolbar button ") + key));
-}
 
 /// A loopback listener that only counts what reaches it: connections and bytes.
 class CountingListener : public QObject {
@@ -100,17 +86,6 @@ QByteArray HostileNewSites(const QString& secretFile, quint16 port) {
 class tst_BrowserHostilePage : public QObject {
     Q_OBJECT
 
-  private:
-    /// The shared window, loaded and shown (nullptr when it never appears).
-    frmBrowser* open() {
-        frmBrowser* window = frmBrowser::ShowShared();
-        return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
-    }
-    static void waitForPage(frmBrowser* window, const QString& title) {
-        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kLoadTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->timTimer->isActive(), kLoadTimeout);
-    }
-
   private slots:
     void hostileHomePageRunsNoScriptAndReachesNothing() {
         CountingListener listener;
@@ -135,7 +110,7 @@ class tst_BrowserHostilePage : public QObject {
         listener.connections = 0;
         listener.received.clear();
 
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         QSignalSpy finished(window->brwWebBrowser, &QWebEngineView::loadFinished);
         Click(window, QStringLiteral("Home"));
@@ -150,7 +125,7 @@ class tst_BrowserHostilePage : public QObject {
                           "<html><head><title>Listing 103</title></head></html>\r\n"));
         window->brwWebBrowser->page()->runJavaScript(QStringLiteral("document.links[0].click()"),
                                                      QWebEngineScript::ApplicationWorld);
-        waitForPage(window, QStringLiteral("Listing 103"));
+        WaitForPage(window, QStringLiteral("Listing 103"));
     }
 };
 

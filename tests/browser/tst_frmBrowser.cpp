@@ -24,17 +24,22 @@
 #include "browser/BrowserLayout.h"
 #include "browser/BrowserPages.h"
 #include "browser/frmBrowser.h"
+#include "tests/browser/SiteBrowserSupport.h"
 
 using porvik::BrowserSizes;
 using porvik::frmBrowser;
 using porvik::PixelsFromTwips;
 using porvik::TwipsRect;
+using test::Click;
+using test::kLoadTimeout;
+using test::OpenBrowser;
+using test::WaitForPage;
+using test::WriteFile;
 
 Q_DECLARE_METATYPE(BrowserSizes)
 
 namespace {
 
-constexpr int kLoadTimeout = 20000;
 const QString kFirstTitle = QStringLiteral("Porvik test page");
 const QString kSecondTitle = QStringLiteral("Second test page");
 
@@ -50,24 +55,6 @@ void TypeAndEnter(frmBrowser* window, const QString& address) {
     window->cboAddress->lineEdit()->clear();
     QTest::keyClicks(window->cboAddress, address);
     QTest::keyClick(window->cboAddress, Qt::Key_Return);
-}
-
-/// Clicks the toolbar button with `key` as the operator does.
-void Click(frmBrowser* window, const QString& key) {
-    for (QAction* button : window->tbToolBar->actions()) {
-        if (button->data().toString() == key) {
-            QTest::mouseClick(window->tbToolBar->widgetForAction(button), Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL(qPrintable(QStringLiteral("no toolbar button ") + key));
-}
-
-/// Writes `bytes` to `path` (replacing it).
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 /// A web server on 127.0.0.1 that answers every request with one small page.
@@ -106,17 +93,6 @@ class tst_frmBrowser : public QObject {
   private:
     QString startFolder_;
 
-    /// The shared window, loaded and shown (nullptr when it never appears).
-    frmBrowser* open() {
-        frmBrowser* window = frmBrowser::ShowShared();
-        return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
-    }
-    /// Waits until the title shows `title` and the timer has stopped.
-    static void waitForPage(frmBrowser* window, const QString& title) {
-        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kLoadTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->timTimer->isActive(), kLoadTimeout);
-    }
-
   private slots:
     void initTestCase() { startFolder_ = QDir::currentPath(); }
 
@@ -136,7 +112,7 @@ class tst_frmBrowser : public QObject {
         auto* editor = new QWidget;
         editor->setAttribute(Qt::WA_DeleteOnClose);
         editor->show();
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         bool browserClosedByTheTest = false;
         QTimer::singleShot(50, &context, [editor] { editor->close(); });
@@ -151,7 +127,7 @@ class tst_frmBrowser : public QObject {
     }
 
     void opensWithNoPageLoaded() {
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
@@ -185,7 +161,7 @@ class tst_frmBrowser : public QObject {
     }
 
     void showSharedKeepsOneWindowUntilClosed() {
-        QPointer<frmBrowser> first = open();
+        QPointer<frmBrowser> first = OpenBrowser();
         QVERIFY(first);
         first->cboAddress->setEditText(QStringLiteral("typed"));
         QCOMPARE(frmBrowser::ShowShared(), first.data());  // brought to the front, not made again
@@ -217,7 +193,7 @@ class tst_frmBrowser : public QObject {
         QFETCH(QString, folder);
         QFETCH(QString, address);
         if (!folder.isEmpty()) QVERIFY(QDir::setCurrent(folder));
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         QSignalSpy titles(window, &QWidget::windowTitleChanged);
 
@@ -227,7 +203,7 @@ class tst_frmBrowser : public QObject {
         QVERIFY(window->isBusy());
         window->timTimer_Timer();
         QCOMPARE(window->windowTitle(), QStringLiteral("Working..."));
-        waitForPage(window, kFirstTitle);
+        WaitForPage(window, kFirstTitle);
         QCOMPARE(window->brwWebBrowser->url(), DataPage("page.html"));
         QCOMPARE(titles.first().first().toString(), QStringLiteral("Working..."));
         QCOMPARE(titles.last().first().toString(), kFirstTitle);
@@ -252,7 +228,7 @@ class tst_frmBrowser : public QObject {
     }
     void addressesThatCannotBeOpenedSettle() {
         QFETCH(QString, address);
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         TypeAndEnter(window, address);
         QTRY_VERIFY_WITH_TIMEOUT(!window->timTimer->isActive(), kLoadTimeout);
@@ -262,7 +238,7 @@ class tst_frmBrowser : public QObject {
     }
 
     void historyButtonsWalkBackAndForth() {
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         Click(window, QStringLiteral("Back"));  // empty history: ignored
         QTRY_VERIFY(!window->timTimer->isActive());
@@ -270,9 +246,9 @@ class tst_frmBrowser : public QObject {
         QVERIFY(window->brwWebBrowser->url().isEmpty());
 
         TypeAndEnter(window, DataPage("page.html").toString());
-        waitForPage(window, kFirstTitle);
+        WaitForPage(window, kFirstTitle);
         TypeAndEnter(window, DataPage("page2.html").toString());
-        waitForPage(window, kSecondTitle);
+        WaitForPage(window, kSecondTitle);
 
         const struct {
             const char* key;
@@ -285,14 +261,14 @@ class tst_frmBrowser : public QObject {
         for (const auto& step : steps) {
             Click(window, QLatin1String(step.key));
             QVERIFY2(window->timTimer->isActive(), step.key);
-            waitForPage(window, step.title);
+            WaitForPage(window, step.title);
             QCOMPARE(window->brwWebBrowser->url(), DataPage(QLatin1String(step.page)));
         }
         QCOMPARE(window->cboAddress->count(), 0);
     }
 
     void stopLeavesTheTimerOff() {
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
 
         // Stop while a page loads: the timer is off at once and stays off.
@@ -307,7 +283,7 @@ class tst_frmBrowser : public QObject {
 
         // Stop on a loaded page: the title is the page's name.
         TypeAndEnter(window, DataPage("page.html").toString());
-        waitForPage(window, kFirstTitle);
+        WaitForPage(window, kFirstTitle);
         Click(window, QStringLiteral("Stop"));
         QVERIFY(!window->timTimer->isActive());
         QCOMPARE(window->windowTitle(), kFirstTitle);
@@ -338,7 +314,7 @@ class tst_frmBrowser : public QObject {
             newSites ? QUrl::fromLocalFile(page) : QUrl(QStringLiteral("about:blank"));
         QCOMPARE(porvik::BrowserHomeUrl(folder.path()), expected);
 
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         Click(window, QStringLiteral("Home"));
         QVERIFY(window->timTimer->isActive());
@@ -359,7 +335,7 @@ class tst_frmBrowser : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(*link, listing.toString(QUrl::FullyEncoded), kLoadTimeout);
         window->brwWebBrowser->page()->runJavaScript(QStringLiteral("document.links[0].click()"),
                                                      QWebEngineScript::ApplicationWorld);
-        waitForPage(window, QStringLiteral("Listing 103"));
+        WaitForPage(window, QStringLiteral("Listing 103"));
         QCOMPARE(window->brwWebBrowser->url(), listing);
         QCOMPARE(porvik::BrowserHomeBase(folder.path()),
                  QUrl::fromLocalFile(folder.filePath(QStringLiteral("sites")) + "/"));
@@ -373,10 +349,10 @@ class tst_frmBrowser : public QObject {
         const QUrl form(QStringLiteral("http://127.0.0.1:%1/search.html").arg(server.port()));
         QVERIFY(WriteFile(porvik::ServeAddressFile(), form.toString().toLatin1() + "\n"));
 
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         Click(window, QStringLiteral("Search"));
-        waitForPage(window, QStringLiteral("Local search form"));
+        WaitForPage(window, QStringLiteral("Local search form"));
         QCOMPARE(window->brwWebBrowser->url(), form);
 
         // Once the server is gone, Search opens nothing but a blank page.
@@ -495,7 +471,7 @@ class tst_frmBrowser : public QObject {
     }
 
     void loadedWindowHasTheDesignLayout() {
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         const int width = porvik::TwipsFromPixels(window->width());
         const int height = porvik::TwipsFromPixels(window->height());
@@ -527,7 +503,7 @@ class tst_frmBrowser : public QObject {
     void resizingTheWindow() {
         QFETCH(QSize, size);
         QFETCH(BrowserSizes, expected);
-        frmBrowser* window = open();
+        frmBrowser* window = OpenBrowser();
         QVERIFY(window);
         window->resize(500, 400);
         QTRY_COMPARE(window->size(), QSize(500, 400));
