@@ -310,8 +310,15 @@ TEST_F(ServerStore, MovesOfAListeningCursorSeeAnnouncedChanges) {
     window->MoveNext();
     window->MovePrevious();
     EXPECT_EQ(window->Fields(CITY), "Oslo");
-    const std::vector<StoreChange> changes = window->Store().TakeChanges();
-    EXPECT_GE(changes.size(), 3u);  // every announcement is still handed over
+    // Every announcement is still handed over; the window's own arrives when the server sends
+    // it, so it is waited for (a second at most) as the window's watching would.
+    std::vector<StoreChange> changes = window->Store().TakeChanges();
+    for (int waits = 0; changes.size() < 3 && waits < 20; ++waits) {
+        pollfd ready{window->Store().ChangeSocket(), POLLIN, 0};
+        poll(&ready, 1, 50);
+        for (const StoreChange& c : window->Store().TakeChanges()) changes.push_back(c);
+    }
+    EXPECT_GE(changes.size(), 3u);
 }
 
 TEST(FileStore, DoesNoneOfTheWorkingTogether) {
