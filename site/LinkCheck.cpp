@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "files/CodePage.h"
+#include "site/ListingJsonLd.h"
 
 namespace porvik {
 
@@ -154,20 +155,6 @@ std::string AsUtf8(std::string_view address, bool utf8) {
     return out;
 }
 
-/// The address's scheme in lower case, or "" when it has none.
-std::string SchemeOf(std::string_view address) {
-    std::string scheme;
-    for (const char c : address) {
-        if (c == ':') return scheme;
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter &&
-            (scheme.empty() || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
-            return {};
-        scheme += Lower(c);
-    }
-    return {};
-}
-
 /// The path of `relative` resolved against the folder of `pagePath` (both paths from the
 /// root), dot segments removed; ".." above the root stays at the root.
 std::string Resolve(std::string_view pagePath, std::string_view relative) {
@@ -287,7 +274,7 @@ LinkReport CheckLinks(const std::filesystem::path& site, const std::string& base
             address = address.substr(first, address.find_last_not_of(" \t\r\n\f") - first + 1);
             std::string target = address.substr(0, address.find_first_of("?#"));
             if (target.empty()) continue;  // the page itself
-            if (!SchemeOf(target).empty() || target.starts_with("//")) {
+            if (!AddressScheme(target).empty() || target.starts_with("//")) {
                 if (baseUrl.empty() || !(target == baseUrl || target.starts_with(baseUrl + "/")))
                     continue;  // another site, or mail, telephone, ...
                 target = target.size() == baseUrl.size() ? "/" : target.substr(baseUrl.size());

@@ -72,8 +72,9 @@ std::string Resolved(std::string_view address, std::string_view pageFolderUrl) {
     return std::string(pageFolderUrl) + std::string(address);
 }
 
-/// The address's scheme in lower case, or "" when it has none.
-std::string SchemeOf(std::string_view address) {
+}  // namespace
+
+std::string AddressScheme(std::string_view address) {
     std::string scheme;
     for (const char c : address) {
         if (c == ':') return scheme;
@@ -86,10 +87,8 @@ std::string SchemeOf(std::string_view address) {
     return {};
 }
 
-}  // namespace
-
 bool LinkableAddress(std::string_view address, bool mail) {
-    const std::string scheme = SchemeOf(address);
+    const std::string scheme = AddressScheme(address);
     return scheme.empty() || scheme == "http" || scheme == "https" || (mail && scheme == "mailto");
 }
 

@@ -10,6 +10,9 @@
 
 namespace porvik {
 
+/// The address's scheme ("http", "mailto", ...) in lower case, or "" when it has none.
+std::string AddressScheme(std::string_view address);
+
 /// Whether a page may link to the address: a web page (http, https, or an address on this site
 /// with no scheme) or, for `mail`, mailto: too. Any other scheme (javascript:, data:, ...) is
 /// written as no link at all.
