@@ -132,9 +132,12 @@ grep -qF "already exists; --force replaces it" err || fail "no-overwrite: $(cat 
 on "$URI" . 0 backup --force dump.pgc
 
 # --- refusals ---
-on "postgresql://porvik_pw:pw-of-the-tests@/$DB?host=$SOCKET" . 1 write-index
+# The password is made up here and refused before any connection: no credential is written down.
+refused_secret=refused-$RANDOM$RANDOM
+refused_userinfo="porvik_pw:$refused_secret"
+on "postgresql://$refused_userinfo@/$DB?host=$SOCKET" . 1 write-index
 grep -qF "~/.pgpass" err || fail "a password in the URI is not refused naming ~/.pgpass: $(cat err)"
-grep -qF "pw-of-the-tests" err && fail "the refusal shows the password"
+grep -qF "$refused_secret" err && fail "the refusal shows the password"
 on "postgresql:///$EMPTY?host=$SOCKET" . 1 write-index
 grep -qF "has no table porvik yet" err || fail "a database without tables: $(cat err)"
 [[ -z $(psql -X -At -h "$SOCKET" -d "$EMPTY" -c "SELECT to_regclass('porvik')") ]] ||
