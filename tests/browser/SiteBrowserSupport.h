@@ -1,17 +1,21 @@
 // Shared by the tests in a real browser engine: running porvik, the preview server
 // (scripts/serve) on a free port, a script's value in a page, a grab that shows something, and
 // for the browser window's tests writing a file, opening the window, waiting for its page and
-// clicking its toolbar.
+// clicking its toolbar, and the tests' main().
 #pragma once
+
+#include <unistd.h>
 
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -140,6 +144,24 @@ inline void Click(porvik::frmBrowser* window, const QString& key) {
         }
     }
     QFAIL(qPrintable(QStringLiteral("no toolbar button ") + key));
+}
+
+/// What the main() of every test in a real browser engine does: the page component refuses to
+/// run as root with its sandbox on (users are not root), and the test gets a private runtime
+/// folder (scripts/serve writes the form's address there) and, with `privateSettings`, a
+/// settings folder of its own (no login password for the batch commands).
+template <class Test>
+int RunBrowserTest(int argc, char** argv, bool privateSettings) {
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QTemporaryDir runtime;
+    if (!runtime.isValid()) return 1;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    if (privateSettings)
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(runtime.path() + QStringLiteral("/config")));
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 }  // namespace test

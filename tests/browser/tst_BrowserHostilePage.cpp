@@ -130,15 +130,7 @@ class tst_BrowserHostilePage : public QObject {
 };
 
 int main(int argc, char** argv) {
-    // The page component refuses to run as root with its sandbox on; users are not root.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QTemporaryDir runtime;
-    if (!runtime.isValid()) return 1;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    QApplication app(argc, argv);
-    tst_BrowserHostilePage test;
-    return QTest::qExec(&test, argc, argv);
+    return test::RunBrowserTest<tst_BrowserHostilePage>(argc, argv, false);
 }
 
 #include "tst_BrowserHostilePage.moc"

@@ -177,16 +177,7 @@ class tst_ModernPageInBrowser : public QObject {
 };
 
 int main(int argc, char** argv) {
-    // The page component refuses to run as root with its sandbox on; users are not root.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QTemporaryDir runtime;  // scripts/serve writes the form's address there; no login password
-    if (!runtime.isValid()) return 1;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(runtime.path() + QStringLiteral("/config")));
-    QApplication app(argc, argv);
-    tst_ModernPageInBrowser test;
-    return QTest::qExec(&test, argc, argv);
+    return test::RunBrowserTest<tst_ModernPageInBrowser>(argc, argv, true);
 }
 
 #include "tst_ModernPageInBrowser.moc"

@@ -401,18 +401,7 @@ class tst_SiteInBrowser : public QObject {
 };
 
 int main(int argc, char** argv) {
-    // The page component refuses to run as root with its sandbox on; users are not root.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // A private runtime folder (scripts/serve writes the form's address there) and settings
-    // folder (no login password for the batch commands).
-    QTemporaryDir runtime;
-    if (!runtime.isValid()) return 1;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(runtime.path() + QStringLiteral("/config")));
-    QApplication app(argc, argv);
-    tst_SiteInBrowser test;
-    return QTest::qExec(&test, argc, argv);
+    return test::RunBrowserTest<tst_SiteInBrowser>(argc, argv, true);
 }
 
 #include "tst_SiteInBrowser.moc"

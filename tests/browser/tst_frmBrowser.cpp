@@ -524,16 +524,7 @@ class tst_frmBrowser : public QObject {
 };
 
 int main(int argc, char** argv) {
-    // The page component refuses to run as root with its sandbox on; users are not root.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // A private runtime folder, also where the tests put the search form's address.
-    QTemporaryDir runtime;
-    if (!runtime.isValid()) return 1;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    QApplication app(argc, argv);
-    tst_frmBrowser test;
-    return QTest::qExec(&test, argc, argv);
+    return test::RunBrowserTest<tst_frmBrowser>(argc, argv, false);
 }
 
 #include "tst_frmBrowser.moc"

@@ -96,10 +96,12 @@ TEST_F(ServerStore, AWalkReadsOneSnapshotWhileOthersWrite) {
 }
 
 TEST_F(ServerStore, APasswordInTheUriIsRefusedWithoutShowingIt) {
+    // A made-up password, refused before any connection: no credential is written down.
+    const std::string secret = "s3cret-" + std::to_string(getpid());
+    const std::string userinfo = "ann:" + secret;
     const std::string uri =
-        "postgresql://ann:s3cret-word@/" + db->serverDb() + "?host=" + TestServerSocket();
-    for (const std::string& name :
-         {uri, std::string("postgres://ann@/x?host=/tmp&password=s3cret-word")}) {
+        "postgresql://" + userinfo + "@/" + db->serverDb() + "?host=" + TestServerSocket();
+    for (const std::string& name : {uri, "postgres://ann@/x?host=/tmp&password=" + secret}) {
         try {
             OpenStore(name);
             ADD_FAILURE() << "opened with a password in the URI";
@@ -107,8 +109,8 @@ TEST_F(ServerStore, APasswordInTheUriIsRefusedWithoutShowingIt) {
             const std::string message = e.what();
             EXPECT_NE(message.find("~/.pgpass"), std::string::npos) << message;
             EXPECT_NE(message.find("list of running programs"), std::string::npos) << message;
-            EXPECT_EQ(message.find("s3cret-word"), std::string::npos) << message;
-            EXPECT_EQ(e.where().find("s3cret-word"), std::string::npos) << e.where();
+            EXPECT_EQ(message.find(secret), std::string::npos) << message;
+            EXPECT_EQ(e.where().find(secret), std::string::npos) << e.where();
         }
     }
 }
@@ -350,17 +352,19 @@ class KilledServer : public ::testing::Test {
                                     " '" + dir + "' >/dev/null 2>&1";
         return std::system(command.c_str());
     }
-    std::string dir, uri;
-};
-
-TEST_F(KilledServer, DuringAnUpdateLeavesNoHalfRowAndTheCursorGoesOnAfterARestart) {
-    {
+    /// The one listing both tests start from: NAME Alpha, CONTACT Ann.
+    void SeedOneListing() {
         DirectoryCursor seed(OpenStore(uri));
         seed.AddNew();
         seed.SetField(NAME, "Alpha");
         seed.SetField(CONTACT, "Ann");
         seed.Update();
     }
+    std::string dir, uri;
+};
+
+TEST_F(KilledServer, DuringAnUpdateLeavesNoHalfRowAndTheCursorGoesOnAfterARestart) {
+    SeedOneListing();
     DirectoryCursor c(OpenStore(uri));
     ASSERT_EQ(c.Fields(NAME), "Alpha");
     // Another session holds the row, so the Update waits on the server until it is killed.
@@ -399,13 +403,7 @@ TEST_F(KilledServer, DuringAnUpdateLeavesNoHalfRowAndTheCursorGoesOnAfterARestar
 }
 
 TEST_F(KilledServer, ARestartWhileTheCursorIsIdleIsMetByItsNextCommand) {
-    {
-        DirectoryCursor seed(OpenStore(uri));
-        seed.AddNew();
-        seed.SetField(NAME, "Alpha");
-        seed.SetField(CONTACT, "Ann");
-        seed.Update();
-    }
+    SeedOneListing();
     DirectoryCursor c(OpenStore(uri));
     ASSERT_EQ(c.Fields(NAME), "Alpha");
     ASSERT_EQ(Cluster("kill"), 0);
