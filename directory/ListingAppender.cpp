@@ -24,11 +24,10 @@ namespace fs = std::filesystem;
 
 using cursor_impl::CheckListingTable;
 using cursor_impl::ColumnList;
+using cursor_impl::kBusyTimeoutMs;
 using cursor_impl::Refuse;
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 /// The folders of `folder` that do not exist yet, outermost first.
 std::vector<fs::path> MissingFolders(const fs::path& folder) {

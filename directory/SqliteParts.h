@@ -15,6 +15,10 @@
 
 namespace porvik::cursor_impl {
 
+/// How long a connection waits for another program's lock on the file before it gives up:
+/// the cursor's and the imports' alike.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 /// The statement that makes the table porvik, its 21 columns TEXT, when it is missing.
 std::string CreateListingTableSql();
 /// Refuses the database file `name` open in `db` unless its table porvik has the 21 columns (in

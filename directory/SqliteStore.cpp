@@ -18,12 +18,11 @@ namespace porvik {
 namespace fs = std::filesystem;
 
 using cursor_impl::ColumnList;
+using cursor_impl::kBusyTimeoutMs;
 using cursor_impl::Refuse;
 using cursor_impl::Statement;
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 class SqliteStore final : public ListingStore {
   public:
